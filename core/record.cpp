@@ -1,0 +1,55 @@
+// Conversions between keys, numbers and texts of records.
+#include "record.h"
+
+#include <cmath>
+#include <limits>
+
+Record keyToJson(const Key& key) {
+    if (const auto* n = std::get_if<std::int64_t>(&key)) return *n;
+    return std::get<std::string>(key);
+}
+
+std::optional<Key> keyFromJson(const Record& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return Key{value.get<std::int64_t>()};
+    }
+    if (value.is_string()) return Key{value.get<std::string>()};
+    return std::nullopt;
+}
+
+std::string keyText(const Key& key) {
+    if (const auto* n = std::get_if<std::int64_t>(&key)) return std::to_string(*n);
+    return std::get<std::string>(key);
+}
+
+std::optional<std::int64_t> wholeNumber(const Record& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        // 2^63 is the first double past the int64 range.
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2233720368547758e18)
+            return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+QString textOf(const Record& value) {
+    return value.is_string() ? QString::fromStdString(value.get_ref<const std::string&>())
+                             : QString();
+}
+
+QString textField(const Record& record, const char* field) {
+    if (!record.is_object()) return {};
+    const auto it = record.find(field);
+    return it == record.end() ? QString() : textOf(*it);
+}

@@ -1,0 +1,38 @@
+// The shape of stored data: a record is a JSON map that keeps key order and whole vs real numbers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+using Record = nlohmann::ordered_json;
+
+// A record key: whole numbers in the record stores, text in the meta store. Whole numbers sort
+// before texts, then each in its natural order.
+using Key = std::variant<std::int64_t, std::string>;
+
+Record keyToJson(const Key& key);
+std::optional<Key> keyFromJson(const Record& value);
+std::string keyText(const Key& key);
+
+// A whole number held either as an integer or as a real without a fraction (5 or 5.0).
+std::optional<std::int64_t> wholeNumber(const Record& value);
+
+// Text of a JSON value when it is a text, else empty.
+QString textOf(const Record& value);
+QString textField(const Record& record, const char* field);
+
+// UTF-8 conversions between QString and the std::string that records hold.
+inline std::string utf8(const QString& text) { return text.toStdString(); }
+inline QString qstr(const std::string& text) { return QString::fromStdString(text); }
+
+// A failure meant for the user: the message is shown unchanged.
+class UserError : public std::runtime_error {
+public:
+    explicit UserError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
