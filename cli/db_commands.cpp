@@ -1,0 +1,167 @@
+// Database commands of zelmar-cli. Stats and check only read the file; compact rewrites it.
+#include "db_commands.h"
+
+#include <iomanip>
+#include <map>
+
+#include <QFileInfo>
+
+#include "db.h"
+#include "db_file.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: zelmar-cli db stats [FILE]    records per store, lines, obsolete lines, bytes\n"
+    "       zelmar-cli db check [FILE]    exit 0 when the file is sound, 1 with its problems\n"
+    "       zelmar-cli db compact [FILE]  rewrite the file with one line per record\n"
+    "       zelmar-cli db path            where this user's database is kept\n"
+    "FILE defaults to this user's database.\n";
+
+std::unique_ptr<RecordFile> openForReading(const std::string& path, std::ostream& err) {
+    try {
+        return RecordFile::open(QString::fromStdString(path), RecordFile::Mode::ReadOnly);
+    } catch (const OpenError& e) {
+        err << e.what() << "\n";
+        return nullptr;
+    }
+}
+
+// Fields without which a record of a store can't serve its screens.
+const std::map<std::string, std::vector<const char*>>& expectedFields() {
+    static const std::map<std::string, std::vector<const char*>> fields{
+        {"users", {"username"}},
+        {"products", {"name"}},
+        {"variants", {"productId"}},
+        {"suppliers", {"name"}},
+        {"sales", {"invoiceNo", "date", "items"}},
+        {"purchases", {"date", "items"}},
+        {"expenses", {"date", "amount"}},
+        {"general_purchases", {"date", "amount"}},
+        {"trash", {"kind", "at", "items"}},
+        {"orders", {"status"}},
+        {"outbox", {"t", "n"}},
+    };
+    return fields;
+}
+
+std::vector<std::string> contentProblems(const RecordFile& file, std::vector<std::string>& notes) {
+    std::vector<std::string> problems;
+    for (const auto& [store, data] : file.stores()) {
+        if (data.records.empty()) continue;
+        if (store == "meta") {
+            for (const char* key : {"settings", "sync"}) {
+                const Record* value = file.find("meta", Key{std::string(key)});
+                if (value && !value->is_object())
+                    problems.push_back(std::string("meta \"") + key + "\" is not a map");
+            }
+            continue;
+        }
+        const auto expected = expectedFields().find(store);
+        if (expected == expectedFields().end()) {
+            notes.push_back("store \"" + store + "\" (" + std::to_string(data.records.size()) +
+                            " records) is not used by this program; it is kept as it is");
+            continue;
+        }
+        for (const auto& [key, value] : data.records) {
+            const std::string where = store + " " + keyText(key);
+            if (!value.is_object()) {
+                problems.push_back(where + " is not a map");
+                continue;
+            }
+            std::string missing;
+            for (const char* field : expected->second)
+                if (!value.contains(field))
+                    missing += std::string(missing.empty() ? "" : ", ") + field;
+            if (!missing.empty()) problems.push_back(where + " lacks " + missing);
+        }
+    }
+    return problems;
+}
+
+}  // namespace
+
+int dbStats(const std::string& path, std::ostream& out, std::ostream& err) {
+    const auto file = openForReading(path, err);
+    if (!file) return 2;
+    out << "File: " << file->path().toStdString() << "\n";
+    std::int64_t total = 0;
+    for (const auto& [store, data] : file->stores()) {
+        if (data.records.empty()) continue;
+        out << "  " << std::left << std::setw(20) << (store.empty() ? "(default)" : store)
+            << std::right << std::setw(10) << data.records.size() << "\n";
+        total += static_cast<std::int64_t>(data.records.size());
+    }
+    out << "Records: " << total << "\n"
+        << "Lines: " << file->lineCount() << "\n"
+        << "Obsolete lines: " << file->obsoleteCount() << "\n"
+        << "Bytes: " << file->byteCount() << "\n";
+    if (!file->problems().empty())
+        out << "Problems: " << file->problems().size() << " (run zelmar-cli db check)\n";
+    return 0;
+}
+
+int dbCheck(const std::string& path, std::ostream& out, std::ostream& err) {
+    const auto file = openForReading(path, err);
+    if (!file) return 2;
+    std::vector<std::string> problems;
+    for (const FileProblem& p : file->problems())
+        problems.push_back(p.text.toStdString());
+    std::vector<std::string> notes;
+    for (auto& p : contentProblems(*file, notes))
+        problems.push_back(std::move(p));
+    for (const auto& note : notes)
+        out << "Note: " << note << "\n";
+    if (problems.empty()) {
+        out << file->path().toStdString() << ": sound (" << file->lineCount() << " lines)\n";
+        return 0;
+    }
+    out << file->path().toStdString() << ": " << problems.size()
+        << (problems.size() == 1 ? " problem" : " problems") << "\n";
+    for (const auto& p : problems)
+        out << "  - " << p << "\n";
+    return 1;
+}
+
+int dbCompact(const std::string& path, std::ostream& out, std::ostream& err) {
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.isFile()) {
+        err << "There is no database file at " << path << "\n";
+        return 2;
+    }
+    try {
+        const auto before = info.size();
+        auto file = RecordFile::open(info.filePath());
+        file->compact();
+        out << "Compacted " << file->path().toStdString() << ": " << before << " -> "
+            << file->byteCount() << " bytes, " << file->lineCount() << " lines\n";
+        if (!file->problems().empty())
+            out << "Unreadable lines were set aside in " << file->path().toStdString()
+                << ".unreadable\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << e.what() << "\n";
+        return 2;
+    }
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 2 || args.size() > 3 || args[0] != "db") {
+        err << usage;
+        return 2;
+    }
+    if (args[1] == "path" && args.size() == 2) {
+        out << Db::defaultPath().toStdString() << "\n";
+        return 0;
+    }
+    const std::string path = args.size() == 3 ? args[2] : Db::defaultPath().toStdString();
+    if (args[1] == "stats") return dbStats(path, out, err);
+    if (args[1] == "check") return dbCheck(path, out, err);
+    if (args[1] == "compact") return dbCompact(path, out, err);
+    err << usage;
+    return 2;
+}
+
+}  // namespace cli

@@ -10,9 +10,13 @@ std::optional<Record>& current() {
 }
 }  // namespace
 
-const std::optional<Record>& user() { return current(); }
+const std::optional<Record>& user() {
+    return current();
+}
 
-void setUser(std::optional<Record> user) { current() = std::move(user); }
+void setUser(std::optional<Record> user) {
+    current() = std::move(user);
+}
 
 QString name() {
     const auto& u = current();

@@ -18,6 +18,13 @@ QString partText(const Record& record, const char* field) {
     return textOf(*it);
 }
 
+// Amounts and quantities follow the number rule even when the field holds a text.
+QString numberPart(const Record& record, const char* field) {
+    if (!record.is_object()) return {};
+    const auto it = record.find(field);
+    return it == record.end() ? QString() : labelNumber(*it);
+}
+
 QString joinParts(const QStringList& parts) {
     QStringList kept;
     for (const QString& part : parts)
@@ -34,7 +41,7 @@ QString labelNumber(const Record& value) {
 }
 
 QString binLabel(const Txn& txn, const std::string& kind, const Record& r, std::int64_t extra) {
-    const auto rs = [&](const char* field) { return QStringLiteral("Rs ") + partText(r, field); };
+    const auto rs = [&](const char* field) { return QStringLiteral("Rs ") + numberPart(r, field); };
     if (kind == "sales")
         return joinParts({QStringLiteral("Bill ") + partText(r, "invoiceNo"), rs("grandTotal"),
                           partText(r, "customerName")});
@@ -42,9 +49,9 @@ QString binLabel(const Txn& txn, const std::string& kind, const Record& r, std::
         return joinParts({QStringLiteral("Purchase ") + partText(r, "billNo"),
                           partText(r, "supplierName"), rs("total")});
     if (kind == "products")
-        return joinParts({QStringLiteral("Product ") + partText(r, "name"),
-                          extra >= 1 ? QString::number(extra) + QStringLiteral(" sizes/colors")
-                                     : QString()});
+        return joinParts(
+            {QStringLiteral("Product ") + partText(r, "name"),
+             extra >= 1 ? QString::number(extra) + QStringLiteral(" sizes/colors") : QString()});
     if (kind == "variants") {
         QString product = QStringLiteral("Product");
         if (const auto productId = wholeNumber(r.value("productId", Record())))
@@ -53,7 +60,7 @@ QString binLabel(const Txn& txn, const std::string& kind, const Record& r, std::
         const QString name = (product + QLatin1Char(' ') + partText(r, "size") + QLatin1Char(' ') +
                               partText(r, "color"))
                                  .trimmed();
-        return joinParts({name, QStringLiteral("stock ") + partText(r, "qty")});
+        return joinParts({name, QStringLiteral("stock ") + numberPart(r, "qty")});
     }
     if (kind == "expenses")
         return joinParts({QStringLiteral("Expense ") + partText(r, "category"), rs("amount"),
@@ -91,7 +98,9 @@ void _toBin(Txn& txn, const std::vector<std::pair<Store, std::int64_t>>& pairs) 
     put(txn, trash, std::nullopt, std::move(entry));
 }
 
-std::vector<Record> binList() { return all(trash, std::nullopt, {{"at", false}}); }
+std::vector<Record> binList() {
+    return all(trash, std::nullopt, {{"at", false}});
+}
 
 void deleteFromBin(std::optional<std::int64_t> id) {
     transaction([&](Txn& txn) {
@@ -114,7 +123,8 @@ void purgeBin() {
     }
     if (old.empty()) return;
     transaction([&](Txn& txn) {
-        for (const std::int64_t id : old) del(txn, trash, id);
+        for (const std::int64_t id : old)
+            del(txn, trash, id);
     });
 }
 

@@ -7,15 +7,25 @@ QDateTime g_pinned;
 
 namespace Clock {
 
-QDateTime now() { return g_pinned.isValid() ? g_pinned : QDateTime::currentDateTime(); }
+QDateTime now() {
+    return g_pinned.isValid() ? g_pinned : QDateTime::currentDateTime();
+}
 
-QDate today() { return now().date(); }
+QDate today() {
+    return now().date();
+}
 
-QString iso(const QDateTime& moment) { return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+QString iso(const QDateTime& moment) {
+    return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
 
-QString isoNow() { return iso(now()); }
+QString isoNow() {
+    return iso(now());
+}
 
-void setForTests(const QDateTime& moment) { g_pinned = moment; }
+void setForTests(const QDateTime& moment) {
+    g_pinned = moment;
+}
 
 void advance(qint64 milliseconds) {
     if (g_pinned.isValid()) g_pinned = g_pinned.addMSecs(milliseconds);

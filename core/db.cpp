@@ -30,7 +30,9 @@ State& state() {
     return s;
 }
 
-std::string storeKey(Store store) { return std::string(store.name); }
+std::string storeKey(Store store) {
+    return std::string(store.name);
+}
 
 // --- comparing field values ---
 
@@ -69,12 +71,17 @@ int compareValues(const Record* a, const Record* b) {
     const int rb = typeRank(b);
     if (ra != rb) return ra < rb ? -1 : 1;
     switch (ra) {
-        case 1: return a->get<bool>() == b->get<bool>() ? 0 : (a->get<bool>() ? 1 : -1);
-        case 2: return compareNumbers(*a, *b);
-        case 3: return a->get_ref<const std::string&>().compare(b->get_ref<const std::string&>());
+        case 1:
+            return a->get<bool>() == b->get<bool>() ? 0 : (a->get<bool>() ? 1 : -1);
+        case 2:
+            return compareNumbers(*a, *b);
+        case 3:
+            return a->get_ref<const std::string&>().compare(b->get_ref<const std::string&>());
         case 4:
-        case 5: return *a < *b ? -1 : (*b < *a ? 1 : 0);
-        default: return 0;
+        case 5:
+            return *a < *b ? -1 : (*b < *a ? 1 : 0);
+        default:
+            return 0;
     }
 }
 
@@ -145,10 +152,14 @@ bool Filter::matches(const Key& key, const Record& record) const {
     const auto order = compareForFilter(v, m_value);
     if (!order) return false;
     switch (m_op) {
-        case Op::LessThan: return *order < 0;
-        case Op::LessOrEqual: return *order <= 0;
-        case Op::GreaterOrEqual: return *order >= 0;
-        default: return false;
+        case Op::LessThan:
+            return *order < 0;
+        case Op::LessOrEqual:
+            return *order <= 0;
+        case Op::GreaterOrEqual:
+            return *order >= 0;
+        default:
+            return false;
     }
 }
 
@@ -176,7 +187,8 @@ std::vector<Record> all(Store store, const std::optional<Filter>& filter,
     }
     std::vector<Record> result;
     result.reserve(hits.size());
-    for (const auto& [key, value] : hits) result.push_back(withId(*key, *value));
+    for (const auto& [key, value] : hits)
+        result.push_back(withId(*key, *value));
     return result;
 }
 
@@ -184,6 +196,17 @@ std::optional<Record> get(Store store, std::int64_t id) {
     const Record* value = file().find(storeKey(store), Key{id});
     if (!value || !value->is_object()) return std::nullopt;
     return withId(Key{id}, *value);
+}
+
+std::vector<std::pair<Key, Record>> stored(Store store, std::optional<std::size_t> limit) {
+    std::vector<std::pair<Key, Record>> result;
+    const StoreData* data = file().store(storeKey(store));
+    if (!data) return result;
+    for (const auto& [key, value] : data->records) {
+        if (limit && result.size() >= *limit) break;
+        result.emplace_back(key, value);
+    }
+    return result;
 }
 
 std::optional<Record> getMeta(const std::string& key) {
@@ -209,7 +232,9 @@ std::int64_t device() {
     return wholeNumber(*it).value_or(0);
 }
 
-const Record& syncConfig() { return state().syncConfig; }
+const Record& syncConfig() {
+    return state().syncConfig;
+}
 
 void setSyncConfig(Record config) {
     state().syncConfig = config.is_object() ? std::move(config) : Record::object();
@@ -217,7 +242,9 @@ void setSyncConfig(Record config) {
 
 // --- copies ---
 
-Record cloneMap(const Record& value) { return value.is_object() ? value : Record::object(); }
+Record cloneMap(const Record& value) {
+    return value.is_object() ? value : Record::object();
+}
 
 Record withId(const Key& key, const Record& value) {
     Record copy = value;
@@ -275,8 +302,10 @@ std::vector<std::pair<Key, Record>> Txn::entries(Store store) const {
     if (const StoreData* data = m_file.store(name)) view = data->records;
     for (const auto& [id, value] : m_staged) {
         if (id.first != name) continue;
-        if (value) view.insert_or_assign(id.second, *value);
-        else view.erase(id.second);
+        if (value)
+            view.insert_or_assign(id.second, *value);
+        else
+            view.erase(id.second);
     }
     return {std::make_move_iterator(view.begin()), std::make_move_iterator(view.end())};
 }
@@ -370,8 +399,12 @@ void enqueue(Txn& txn, Record op) {
     txn.markJournalWritten();
 }
 
-void setDataChangedHook(std::function<void()> hook) { state().dataChangedHook = std::move(hook); }
-void setJournalHook(std::function<void()> hook) { state().journalHook = std::move(hook); }
+void setDataChangedHook(std::function<void()> hook) {
+    state().dataChangedHook = std::move(hook);
+}
+void setJournalHook(std::function<void()> hook) {
+    state().journalHook = std::move(hook);
+}
 
 // --- file ---
 
@@ -392,16 +425,22 @@ void open(const QString& path) {
     resetSettings();
 }
 
-bool isOpen() { return state().file != nullptr; }
+bool isOpen() {
+    return state().file != nullptr;
+}
 
 RecordFile& file() {
     if (!state().file) throw std::logic_error("the database is not open");
     return *state().file;
 }
 
-const QByteArray& builtinLogo() { return state().builtinLogo; }
+const QByteArray& builtinLogo() {
+    return state().builtinLogo;
+}
 
-void init() { init(defaultPath()); }
+void init() {
+    init(defaultPath());
+}
 
 void init(const QString& path) {
     QFile logo(QStringLiteral(":/assets/logo.png"));

@@ -81,6 +81,10 @@ struct SortOrder {
 std::vector<Record> all(Store store, const std::optional<Filter>& filter = std::nullopt,
                         const std::vector<SortOrder>& sort = {});
 std::optional<Record> get(Store store, std::int64_t id);
+// The records exactly as stored, without `id`, with their keys in ascending order; the first
+// `limit` of them when given. Journal entries are read this way: they have an `id` of their own.
+std::vector<std::pair<Key, Record>> stored(Store store,
+                                           std::optional<std::size_t> limit = std::nullopt);
 // The value kept under a text key of the meta store.
 std::optional<Record> getMeta(const std::string& key);
 

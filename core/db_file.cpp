@@ -31,9 +31,15 @@ int openFile(const QString& path, bool append) {
     const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | (append ? _O_APPEND : _O_TRUNC);
     return _wopen(reinterpret_cast<const wchar_t*>(path.utf16()), flags, _S_IREAD | _S_IWRITE);
 }
-bool syncFile(int fd) { return _commit(fd) == 0; }
-bool truncateFile(int fd, std::int64_t size) { return _chsize_s(fd, size) == 0; }
-void closeFile(int fd) { _close(fd); }
+bool syncFile(int fd) {
+    return _commit(fd) == 0;
+}
+bool truncateFile(int fd, std::int64_t size) {
+    return _chsize_s(fd, size) == 0;
+}
+void closeFile(int fd) {
+    _close(fd);
+}
 long writeSome(int fd, const char* data, std::size_t size) {
     return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
 }
@@ -49,10 +55,18 @@ int openFile(const QString& path, bool append) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     return ::open(QFile::encodeName(path).constData(), flags, 0644);
 }
-bool syncFile(int fd) { return ::fsync(fd) == 0; }
-bool truncateFile(int fd, std::int64_t size) { return ::ftruncate(fd, size) == 0; }
-void closeFile(int fd) { ::close(fd); }
-long writeSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+bool syncFile(int fd) {
+    return ::fsync(fd) == 0;
+}
+bool truncateFile(int fd, std::int64_t size) {
+    return ::ftruncate(fd, size) == 0;
+}
+void closeFile(int fd) {
+    ::close(fd);
+}
+long writeSome(int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
 bool replaceFile(const QString& from, const QString& to) {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
@@ -76,7 +90,9 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-std::string systemError() { return std::strerror(errno); }
+std::string systemError() {
+    return std::strerror(errno);
+}
 
 // --- lines ----------------------------------------------------------------------------------
 
@@ -164,23 +180,31 @@ std::unique_ptr<RecordFile> RecordFile::open(const QString& path, Mode mode) {
         throw OpenError(QStringLiteral("%1 is not a file").arg(path).toStdString());
     if (!info.exists()) {
         if (mode == Mode::ReadOnly)
-            throw OpenError(QStringLiteral("There is no database file at %1").arg(path).toStdString());
-        if (!QDir().mkpath(info.absolutePath()))
             throw OpenError(
-                QStringLiteral("Could not make the folder %1").arg(info.absolutePath()).toStdString());
+                QStringLiteral("There is no database file at %1").arg(path).toStdString());
+        if (!QDir().mkpath(info.absolutePath()))
+            throw OpenError(QStringLiteral("Could not make the folder %1")
+                                .arg(info.absolutePath())
+                                .toStdString());
         file->writeFresh();
         return file;
     }
 
     std::ifstream in(QFile::encodeName(file->m_path).constData(), std::ios::binary);
-    if (!in) throw OpenError(describe(QStringLiteral("Could not read %1").arg(path), systemError()).toStdString());
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in)
+        throw OpenError(
+            describe(QStringLiteral("Could not read %1").arg(path), systemError()).toStdString());
+    std::string content(static_cast<std::size_t>(info.size()), '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) throw OpenError(QStringLiteral("Could not read %1").arg(path).toStdString());
     file->m_bytes = static_cast<std::int64_t>(content.size());
 
     if (content.empty()) {
-        if (mode == Mode::ReadWrite) file->writeFresh();
-        else file->m_problems.push_back({1, QStringLiteral("the file is empty: no header line")});
+        if (mode == Mode::ReadWrite)
+            file->writeFresh();
+        else
+            file->m_problems.push_back({1, QStringLiteral("the file is empty: no header line")});
         return file;
     }
     file->load(content);
@@ -205,13 +229,14 @@ const Record* RecordFile::find(const std::string& store, const Key& key) const {
 }
 
 void RecordFile::load(const std::string& content) {
-    std::vector<Change> group;       // lines of an unfinished multi-line transaction
-    std::int64_t groupLeft = 0;      // lines it still needs
-    std::size_t groupStart = 0;      // byte offset of its marker
+    std::vector<Change> group;   // lines of an unfinished multi-line transaction
+    std::int64_t groupLeft = 0;  // lines it still needs
+    std::size_t groupStart = 0;  // byte offset of its marker
     std::size_t pos = 0;
     std::int64_t lineNo = 0;
     auto flushGroup = [&] {
-        for (auto& change : group) apply(std::move(change));
+        for (auto& change : group)
+            apply(std::move(change));
         group.clear();
         groupLeft = 0;
     };
@@ -247,7 +272,8 @@ void RecordFile::load(const std::string& content) {
                     if (it.key() != "version") words += wholeNumber(it.value()) == 1 ? 1 : 100;
                 if (words != 1) {
                     m_problems.push_back(
-                        {1, QStringLiteral("the header does not name its format with the value 1")});
+                        {1,
+                         QStringLiteral("the header does not name its format with the value 1")});
                     m_headerSound = false;
                 }
                 m_goodEnd = static_cast<std::int64_t>(pos);
@@ -273,7 +299,8 @@ void RecordFile::load(const std::string& content) {
             continue;
         }
         if (parsed.kind == ParsedLine::Kind::Unreadable) {
-            m_problems.push_back({lineNo, QStringLiteral("line %1 can't be read: %2").arg(lineNo).arg(parsed.why)});
+            m_problems.push_back(
+                {lineNo, QStringLiteral("line %1 can't be read: %2").arg(lineNo).arg(parsed.why)});
             m_unreadable.emplace_back(text);
         } else if (groupLeft > 0) {
             group.push_back(std::move(parsed.change));
@@ -289,9 +316,10 @@ void RecordFile::load(const std::string& content) {
     if (groupLeft > 0) m_goodEnd = static_cast<std::int64_t>(groupStart);
     m_droppedTailBytes = end - m_goodEnd;
     if (m_droppedTailBytes > 0)
-        m_problems.push_back({lineNo + 1, QStringLiteral("the file ends in an unfinished transaction "
-                                                         "(%1 bytes), which is left out")
-                                              .arg(m_droppedTailBytes)});
+        m_problems.push_back(
+            {lineNo + 1, QStringLiteral("the file ends in an unfinished transaction "
+                                        "(%1 bytes), which is left out")
+                             .arg(m_droppedTailBytes)});
 }
 
 void RecordFile::apply(Change&& change) {
@@ -310,9 +338,13 @@ void RecordFile::apply(Change&& change) {
     }
 }
 
-void RecordFile::apply(const Change& change) { apply(Change(change)); }
+void RecordFile::apply(const Change& change) {
+    apply(Change(change));
+}
 
-bool RecordFile::rewriteDue() const { return m_obsolete > 5 && m_obsolete * 5 > m_lines; }
+bool RecordFile::rewriteDue() const {
+    return m_obsolete > 5 && m_obsolete * 5 > m_lines;
+}
 
 void RecordFile::repairAfterLoad(const std::string& content) {
     if (!m_unreadable.empty()) {
@@ -320,11 +352,14 @@ void RecordFile::repairAfterLoad(const std::string& content) {
         // nothing a user typed is lost for good.
         const int fd = openFile(m_path + QStringLiteral(".unreadable"), true);
         std::string kept;
-        for (const auto& line : m_unreadable) kept += line + "\n";
+        for (const auto& line : m_unreadable)
+            kept += line + "\n";
         const bool ok = fd >= 0 && writeAll(fd, kept) && syncFile(fd);
         if (fd >= 0) closeFile(fd);
         if (!ok)
-            throw OpenError(QStringLiteral("Could not set the unreadable lines of %1 aside").arg(m_path).toStdString());
+            throw OpenError(QStringLiteral("Could not set the unreadable lines of %1 aside")
+                                .arg(m_path)
+                                .toStdString());
     }
     if (!m_unreadable.empty() || !m_headerSound || rewriteDue()) {
         compact();
@@ -333,7 +368,9 @@ void RecordFile::repairAfterLoad(const std::string& content) {
     openForAppend();
     if (m_droppedTailBytes > 0) {
         if (!truncateFile(m_fd, m_goodEnd) || !syncFile(m_fd))
-            throw OpenError(describe(QStringLiteral("Could not repair the end of %1").arg(m_path), systemError()).toStdString());
+            throw OpenError(describe(QStringLiteral("Could not repair the end of %1").arg(m_path),
+                                     systemError())
+                                .toStdString());
         m_bytes = m_goodEnd;
     }
     (void)content;
@@ -343,7 +380,9 @@ void RecordFile::openForAppend() {
     if (m_fd >= 0) closeFile(m_fd);
     m_fd = openFile(m_path, true);
     if (m_fd < 0)
-        throw OpenError(describe(QStringLiteral("Could not open %1 for writing").arg(m_path), systemError()).toStdString());
+        throw OpenError(
+            describe(QStringLiteral("Could not open %1 for writing").arg(m_path), systemError())
+                .toStdString());
 }
 
 void RecordFile::writeFresh() {
@@ -354,7 +393,8 @@ void RecordFile::writeFresh() {
 
 void RecordFile::commit(const std::vector<Change>& changes) {
     if (m_mode == Mode::ReadOnly) throw std::logic_error("commit on a read-only database file");
-    if (m_fd < 0) throw std::runtime_error("The database file can't be written until it is opened again");
+    if (m_fd < 0)
+        throw std::runtime_error("The database file can't be written until it is opened again");
     if (changes.empty()) return;
 
     std::string lines;
@@ -363,7 +403,8 @@ void RecordFile::commit(const std::vector<Change>& changes) {
                       Record(static_cast<std::int64_t>(changes.size()))};
         lines = lineFor(marker);
     }
-    for (const auto& change : changes) lines += lineFor(change);
+    for (const auto& change : changes)
+        lines += lineFor(change);
 
     if (!writeAll(m_fd, lines) || !syncFile(m_fd)) {
         const std::string why = systemError();
@@ -375,7 +416,8 @@ void RecordFile::commit(const std::vector<Change>& changes) {
         throw std::runtime_error("Could not write the database file: " + why);
     }
     m_bytes += static_cast<std::int64_t>(lines.size());
-    for (const auto& change : changes) apply(change);
+    for (const auto& change : changes)
+        apply(change);
 
     if (rewriteDue() && !m_compactFailed) {
         try {
@@ -393,7 +435,8 @@ void RecordFile::compact() {
     const QString temp = info.absolutePath() + QStringLiteral("/~") + info.fileName();
     const int fd = openFile(temp, false);
     if (fd < 0)
-        throw OpenError(describe(QStringLiteral("Could not write %1").arg(temp), systemError()).toStdString());
+        throw OpenError(
+            describe(QStringLiteral("Could not write %1").arg(temp), systemError()).toStdString());
 
     std::string chunk = headerLine();
     std::int64_t written = 0;
@@ -416,7 +459,9 @@ void RecordFile::compact() {
     closeFile(fd);
     if (!ok || !replaceFile(temp, m_path)) {
         QFile::remove(temp);
-        throw OpenError(describe(QStringLiteral("Could not rewrite %1").arg(m_path), why.empty() ? systemError() : why).toStdString());
+        throw OpenError(describe(QStringLiteral("Could not rewrite %1").arg(m_path),
+                                 why.empty() ? systemError() : why)
+                            .toStdString());
     }
     syncFolder(info.absolutePath());
 
@@ -427,5 +472,6 @@ void RecordFile::compact() {
     m_obsolete = 0;
     m_droppedTailBytes = 0;
     m_compactFailed = false;
-    for (auto& [name, data] : m_stores) data.deleted.clear();
+    for (auto& [name, data] : m_stores)
+        data.deleted.clear();
 }

@@ -27,8 +27,12 @@ QString textOf(const Record& value);
 QString textField(const Record& record, const char* field);
 
 // UTF-8 conversions between QString and the std::string that records hold.
-inline std::string utf8(const QString& text) { return text.toStdString(); }
-inline QString qstr(const std::string& text) { return QString::fromStdString(text); }
+inline std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+inline QString qstr(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // A failure meant for the user: the message is shown unchanged.
 class UserError : public std::runtime_error {

@@ -50,18 +50,25 @@ Record defaultSettings() {
     return d;
 }
 
-const Record& settings() { return current(); }
+const Record& settings() {
+    return current();
+}
 
-void resetSettings() { current() = defaultSettings(); }
+void resetSettings() {
+    current() = defaultSettings();
+}
 
 void loadSettings() {
     const auto stored = getMeta("settings");
     Record merged = defaultSettings();
     const bool haveStored = stored && stored->is_object();
     if (haveStored)
-        for (auto it = stored->begin(); it != stored->end(); ++it) merged[it.key()] = it.value();
+        for (auto it = stored->begin(); it != stored->end(); ++it)
+            merged[it.key()] = it.value();
     current() = merged;
-    if (!haveStored || merged.value("gstFilled", false) == true) return;
+    // Stored values are not type-checked, so the flag is compared, never converted.
+    const auto filled = merged.find("gstFilled");
+    if (!haveStored || (filled != merged.end() && *filled == true)) return;
 
     // Installations from before the shop details were build settings kept placeholders;
     // give them the shop's own details once.
@@ -85,7 +92,8 @@ void loadSettings() {
 void saveSettings(const Record& patch) {
     Record next = current();
     if (patch.is_object())
-        for (auto it = patch.begin(); it != patch.end(); ++it) next[it.key()] = it.value();
+        for (auto it = patch.begin(); it != patch.end(); ++it)
+            next[it.key()] = it.value();
     transaction([&](Txn& txn) {
         putMeta(txn, "settings", next);
         Record op = Record::object();

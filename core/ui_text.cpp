@@ -32,18 +32,22 @@ QString indianGrouping(const QString& digits) {
 }  // namespace
 
 QString money(double amount) {
-    if (!std::isfinite(amount)) amount = 0;
     // Round to paise, halves away from zero, as every money figure is.
-    const double paise = std::round(amount * 100.0);
+    double paise = std::round(amount * 100.0);
+    if (!std::isfinite(paise)) paise = 0;
     const bool negative = paise < 0;
-    const auto whole = static_cast<unsigned long long>(std::fabs(paise));
-    const QString rupees = indianGrouping(QString::number(whole / 100));
-    const QString fraction = QStringLiteral("%1").arg(whole % 100, 2, 10, QLatin1Char('0'));
+    // The digits come from the double itself: a typed amount can lie past any integer type.
+    const QString digits =
+        QString::number(std::fabs(paise), 'f', 0).rightJustified(3, QLatin1Char('0'));
+    const QString rupees = indianGrouping(digits.chopped(2));
+    const QString fraction = digits.right(2);
     return (negative ? QStringLiteral("-\u20b9") : QStringLiteral("\u20b9")) + rupees +
            QLatin1Char('.') + fraction;
 }
 
-QString dayText(QDate date) { return english().toString(date, QStringLiteral("dd MMM yyyy")); }
+QString dayText(QDate date) {
+    return english().toString(date, QStringLiteral("dd MMM yyyy"));
+}
 
 QString dateText(const QString& text) {
     QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);

@@ -1,7 +1,7 @@
 // Test entry: a Qt core application so signals, resources and test paths work.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);

@@ -1,10 +1,10 @@
 // Shared fixture for core tests: a fresh database file in a temporary folder, a pinned clock.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "auth.h"
 #include "clock.h"

@@ -1,0 +1,119 @@
+// zelmar-cli db stats, check and compact, on small files made for each case.
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "db_commands.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+struct Run {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Run zelmarCli(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int code = cli::run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DbCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZELMAR_FIXTURES "/damaged.db"), damagedPath()));
+        QFile::setPermissions(damagedPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile sound(soundPath());
+        ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+        sound.write(
+            "{\"version\":1,\"zelmar\":1}\n"
+            "{\"key\":1,\"store\":\"products\",\"value\":{\"name\":\"Shirt\"}}\n"
+            "{\"key\":1,\"store\":\"variants\",\"value\":{\"productId\":1,\"qty\":3}}\n"
+            "{\"key\":1,\"store\":\"variants\",\"value\":{\"productId\":1,\"qty\":2}}\n");
+    }
+    std::string damaged() const {
+        return m_dir.filePath(QStringLiteral("damaged.db")).toStdString();
+    }
+    QString damagedPath() const { return QString::fromStdString(damaged()); }
+    QString soundPath() const { return m_dir.filePath(QStringLiteral("sound.db")); }
+    std::string sound() const { return soundPath().toStdString(); }
+
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(DbCommands, StatsCountsRecordsLinesAndBytesWithoutWriting) {
+    const auto run = zelmarCli({"db", "stats", sound()});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_THAT(run.out, HasSubstr("products                     1"));
+    EXPECT_THAT(run.out, HasSubstr("Records: 2\nLines: 3\nObsolete lines: 1\n"));
+    EXPECT_THAT(run.out, HasSubstr("Bytes: " + std::to_string(readAll(soundPath()).size())));
+}
+
+TEST_F(DbCommands, CheckPassesASoundFile) {
+    const auto run = zelmarCli({"db", "check", sound()});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("sound"));
+}
+
+TEST_F(DbCommands, CheckListsEveryProblemAndChangesNothing) {
+    const QByteArray before = readAll(damagedPath());
+    const auto run = zelmarCli({"db", "check", damaged()});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_THAT(run.out, HasSubstr("5 problems"));
+    EXPECT_THAT(run.out, HasSubstr("line 4 can't be read"));
+    EXPECT_THAT(run.out, HasSubstr("meta \"settings\" is not a map"));
+    EXPECT_THAT(run.out, HasSubstr("meta \"sync\" is not a map"));
+    EXPECT_THAT(run.out, HasSubstr("products 1 is not a map"));
+    EXPECT_THAT(run.out, HasSubstr("sales 2 lacks date"));
+    EXPECT_EQ(readAll(damagedPath()), before);
+    EXPECT_FALSE(QFile::exists(damagedPath() + QStringLiteral(".unreadable")));
+}
+
+TEST_F(DbCommands, CompactRewritesAndSetsUnreadableLinesAside) {
+    const auto run = zelmarCli({"db", "compact", damaged()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Compacted"));
+    EXPECT_EQ(readAll(damagedPath() + QStringLiteral(".unreadable")),
+              "{\"key\":3,\"store\":\"sales\",\"val\n");
+    const auto after = zelmarCli({"db", "stats", damaged()});
+    EXPECT_THAT(after.out, HasSubstr("Lines: 5\nObsolete lines: 0\n"));
+    const auto check = zelmarCli({"db", "check", damaged()});
+    EXPECT_THAT(check.out, Not(HasSubstr("can't be read")));
+}
+
+TEST_F(DbCommands, MissingFilesAndBadUseAreSaidPlainlyAndMakeNothing) {
+    const std::string missing = m_dir.filePath(QStringLiteral("nope/tillora.db")).toStdString();
+    for (const char* command : {"stats", "check", "compact"}) {
+        const auto run = zelmarCli({"db", command, missing});
+        EXPECT_EQ(run.code, 2) << command;
+        EXPECT_THAT(run.err, HasSubstr("There is no database file at")) << command;
+    }
+    EXPECT_FALSE(QDir(m_dir.filePath(QStringLiteral("nope"))).exists());
+    EXPECT_EQ(zelmarCli({"db", "stats", m_dir.path().toStdString()}).code, 2);
+    const auto bad = zelmarCli({"db", "frobnicate"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_THAT(bad.err, HasSubstr("Usage: zelmar-cli"));
+    EXPECT_EQ(zelmarCli({}).code, 2);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
