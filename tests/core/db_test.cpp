@@ -22,13 +22,6 @@ std::vector<std::int64_t> ids(const std::vector<Record>& records) {
     return out;
 }
 
-std::vector<Record> journal() {
-    std::vector<Record> ops;
-    for (auto& [key, op] : Db::stored(Db::outbox))
-        ops.push_back(op);
-    return ops;
-}
-
 std::optional<Record> counter(const std::string& name) {
     return Db::getMeta("counter_" + name);
 }

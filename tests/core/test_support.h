@@ -10,6 +10,15 @@
 #include "clock.h"
 #include "db.h"
 
+// The change journal as stored, oldest first; its entries carry an `id` of their own, so they are
+// not read through Db::all.
+inline std::vector<Record> journal() {
+    std::vector<Record> ops;
+    for (auto& [key, op] : Db::stored(Db::outbox))
+        ops.push_back(std::move(op));
+    return ops;
+}
+
 class FreshDb : public ::testing::Test {
 protected:
     void SetUp() override {
