@@ -238,17 +238,19 @@ QString hash(const QString& password, const QString& salt) {
 }
 
 QString strongHash(const QString& password, const QString& salt) {
-    QByteArray d = QCryptographicHash::hash((salt + QStringLiteral("::") + password).toUtf8(),
-                                            QCryptographicHash::Sha256);
-    const QByteArray s = salt.toUtf8();
+    // One buffer holds the running digest followed by the salt; each round hashes it whole and
+    // writes the new digest over the old, so the 20000 rounds allocate nothing.
+    QByteArray block = QCryptographicHash::hash((salt + QStringLiteral("::") + password).toUtf8(),
+                                                QCryptographicHash::Sha256) +
+                       salt.toUtf8();
     QCryptographicHash round(QCryptographicHash::Sha256);
     for (int i = 0; i < 20000; ++i) {
         round.reset();
-        round.addData(d);
-        round.addData(s);
-        d = round.result();
+        round.addData(block);
+        block.replace(0, 32, round.resultView());
     }
-    return QStringLiteral("v2:") + QString::fromLatin1(d.toBase64(QByteArray::Base64UrlEncoding));
+    return QStringLiteral("v2:") +
+           QString::fromLatin1(block.left(32).toBase64(QByteArray::Base64UrlEncoding));
 }
 
 QString newSalt() {
