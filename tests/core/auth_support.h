@@ -39,4 +39,12 @@ inline void actAsOwner() {
     Auth::setUser(Auth::ownerUser());
 }
 
+// A stored user by key, or the owner when none is given.
+inline void actAs(std::optional<std::int64_t> id) {
+    if (id)
+        actAs(*id);
+    else
+        actAsOwner();
+}
+
 }  // namespace auth_test

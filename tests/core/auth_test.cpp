@@ -436,10 +436,7 @@ TEST_F(AuthTest, WhoMayOpenWhichUser) {
         {"staff without", staff, {staff}},
     };
     for (const Case& c : cases) {
-        if (c.viewerId)
-            actAs(*c.viewerId);
-        else
-            actAsOwner();
+        actAs(c.viewerId);
         for (const auto target : {admin, admin2, super, manager, staff}) {
             const bool expected =
                 std::find(c.opens.begin(), c.opens.end(), target) != c.opens.end();

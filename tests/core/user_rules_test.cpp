@@ -47,10 +47,7 @@ TEST_F(UserRulesTest, EditorControlsForEachViewerAndRecord) {
         {"staff with users", m_manager, "", "delete active perms ", "active perms "},
     };
     for (const Case& c : cases) {
-        if (c.viewerId)
-            actAs(*c.viewerId);
-        else
-            actAsOwner();
+        actAs(c.viewerId);
         const Record own = c.viewerId ? storedUser(*c.viewerId) : Auth::ownerUser();
         EXPECT_EQ(controls(own), c.ownRecord) << c.viewer << ", own record";
         EXPECT_EQ(controls(storedUser(m_staff)), c.staffRecord) << c.viewer << ", staff record";
