@@ -1,6 +1,8 @@
 // Accounts and access: the current user, password checks, wrong-try waits and permissions.
 #include "auth.h"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 

@@ -52,7 +52,7 @@ QCoro::Task<Next> RecoveryEmailFlow::sendCode() {
     m_busy = true;
     m_error.reset();
     QPointer<RecoveryEmailFlow> self(this);
-    auto message = co_await Otp::send(address, otpTimeout);
+    auto message = co_await Otp::send(address, m_otpTimeout);
     if (!self) co_return Next::Stay;
     m_busy = false;
     m_error = std::move(message);
@@ -64,7 +64,7 @@ QCoro::Task<Next> RecoveryEmailFlow::confirm() {
     if (m_busy || !m_sentTo) co_return Next::Stay;
     m_busy = true;
     QPointer<RecoveryEmailFlow> self(this);
-    auto message = co_await Otp::check(*m_sentTo, m_code, otpTimeout);
+    auto message = co_await Otp::check(*m_sentTo, m_code, m_otpTimeout);
     if (!self) co_return Next::Stay;
     m_busy = false;
     m_error = std::move(message);
@@ -105,7 +105,7 @@ QCoro::Task<Next> ForgotPasswordFlow::sendCode() {
             "No email is saved for this user on this device. Ask the owner or an admin to set a "
             "new password for you (menu > Users).");
     } else {
-        auto message = co_await Otp::send(*address, otpTimeout);
+        auto message = co_await Otp::send(*address, m_otpTimeout);
         if (!self) co_return Next::Stay;
         m_error = std::move(message);
     }
@@ -129,7 +129,7 @@ QCoro::Task<Next> ForgotPasswordFlow::setPassword() {
     }
     m_busy = true;
     QPointer<ForgotPasswordFlow> self(this);
-    auto message = co_await Otp::check(*m_sentTo, m_code, otpTimeout);
+    auto message = co_await Otp::check(*m_sentTo, m_code, m_otpTimeout);
     if (!self) co_return Next::Stay;
     if (!message) message = Auth::resetPassword(m_sentFor, m_password);
     m_busy = false;

@@ -34,7 +34,7 @@ public:
     const QString& notice() const { return m_notice; }
 
     // How long the e-mail code calls wait for the service.
-    std::chrono::milliseconds otpTimeout = Otp::defaultTimeout;
+    void setOtpTimeout(std::chrono::milliseconds timeout) { m_otpTimeout = timeout; }
 
 protected:
     // Back to step one with the error and the code cleared.
@@ -45,6 +45,7 @@ protected:
     std::optional<QString> m_error;
     std::optional<QString> m_sentTo;
     QString m_notice;
+    std::chrono::milliseconds m_otpTimeout = Otp::defaultTimeout;
 };
 
 // "Your email": confirms an address with a mailed code, then saves it for the current user.

@@ -83,7 +83,7 @@ TEST_F(EmailFlowsTest, RecoveryEmailBackToStepOneAndNoInternet) {
     EXPECT_EQ(EmailFlows::RecoveryEmailFlow::later(), Next::Close);
 
     m_service.fallSilent();
-    flow.otpTimeout = 200ms;
+    flow.setOtpTimeout(200ms);
     EXPECT_EQ(await(flow.sendCode()), Next::Stay);
     EXPECT_EQ(flow.error(), noInternet);
     EXPECT_FALSE(flow.stepTwo());
