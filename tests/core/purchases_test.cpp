@@ -52,6 +52,12 @@ TEST_F(PurchasesTest, TheDraftAddsOnlyPositivePiecesAndNeedsALine) {
     EXPECT_EQ(d.lines().size(), 2u);  // the same variant twice: two lines
     d.removeLine(1);
     EXPECT_EQ(d.lines().size(), 1u);
+
+    d.supplier = json(R"({"id": 4, "name": "Noor Fabrics", "phone": ""})");
+    const Record r = d.record();
+    EXPECT_EQ(r["supplierId"], 4);
+    EXPECT_EQ(r["supplierName"], "Noor Fabrics");
+    EXPECT_TRUE(r["createdBy"].is_null());  // nobody logged in
 }
 
 TEST_F(PurchasesTest, ScanningFindsTheVariantWithItsProductOrRefuses) {
