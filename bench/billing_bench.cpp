@@ -26,7 +26,7 @@ BillDraft fiftyLineBill() {
         variant["productId"] = 1000 + i;
         variant["size"] = "M";
         variant["color"] = "Navy";
-        variant["barcode"] = "2" + std::to_string(1000000 + i);
+        variant["barcode"] = std::to_string(21000000 + i);
         variant["purchasePrice"] = 150.0 + 61.0 * i;
         variant["salePrice"] = 299.0 + 110.0 * i;
         variant["qty"] = 12;

@@ -1,5 +1,6 @@
 // zelmar-bench: speed and memory of the record store over a five-year shop, each figure beside a
-// baseline that the same run measures, with a summary table at the end.
+// baseline that the same run measures, with a summary table at the end. The billing figures are
+// in billing_bench.cpp; this file runs them all.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
