@@ -100,24 +100,23 @@ Record calcLine(double discountPct, double price, double fixedRate, double qty) 
     return line;
 }
 
-Record calcBill(const Record& lines, bool interState) {
+namespace {
+
+template <typename Lines>
+Record billOf(const Lines& lines, bool interState) {
     double taxableSum = 0, taxSum = 0, totalSum = 0;
     std::map<std::int64_t, std::pair<double, double>> byRate;
-    if (lines.is_array()) {
-        for (const Record& line : lines) {
-            const double taxable = numberField(line, "taxable");
-            const double tax = numberField(line, "tax");
-            taxableSum += taxable;
-            taxSum += tax;
-            totalSum += numberField(line, "total");
-            const auto rateIt = line.find("gstRate");
-            const auto rate = rateIt == line.end() ? std::nullopt : wholeNumber(*rateIt);
-            auto& entry = byRate[rate.value_or(
-                static_cast<std::int64_t>(std::trunc(numberField(line, "gstRate"))))];
-            // Rounded at each step, so a rate's figures match what a running sum shows.
-            entry.first = r2(entry.first + taxable);
-            entry.second = r2(entry.second + tax);
-        }
+    for (const Record& line : lines) {
+        const double taxable = numberField(line, "taxable");
+        const double tax = numberField(line, "tax");
+        taxableSum += taxable;
+        taxSum += tax;
+        totalSum += numberField(line, "total");
+        const auto rate = static_cast<std::int64_t>(std::trunc(numberField(line, "gstRate")));
+        auto& entry = byRate[rate];
+        // Rounded at each step, so a rate's figures match what a running sum shows.
+        entry.first = r2(entry.first + taxable);
+        entry.second = r2(entry.second + tax);
     }
     const double grandTotal = std::round(totalSum);
     const double tax = r2(taxSum);
@@ -141,6 +140,17 @@ Record calcBill(const Record& lines, bool interState) {
     }
     bill["byRate"] = std::move(rates);
     return bill;
+}
+
+}  // namespace
+
+Record calcBill(const Record& lines, bool interState) {
+    if (!lines.is_array()) return billOf(Record::array(), interState);
+    return billOf(lines, interState);
+}
+
+Record calcBill(const std::vector<Record>& lines, bool interState) {
+    return billOf(lines, interState);
 }
 
 QString amountInWords(double amount) {
