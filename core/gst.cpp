@@ -2,6 +2,7 @@
 // order written here: the same figures must come out on every device and in every document.
 #include "gst.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -14,6 +15,12 @@ namespace {
 
 // The four settings the rules read, taken at the moment of the call. A value of the wrong
 // type falls back to the built-in default rather than failing inside a redraw.
+// A percent cut to its whole part; settings and records are not type-checked, so a wild value
+// is held to a range an int can take.
+int wholePercent(double value) {
+    return static_cast<int>(std::clamp(std::trunc(value), -1e6, 1e6));
+}
+
 struct Rules {
     bool pricesIncludeGst;
     int low;
@@ -24,13 +31,13 @@ struct Rules {
         const Record& s = Db::settings();
         const auto flag = s.find("pricesIncludeGst");
         return Rules{flag != s.end() && flag->is_boolean() ? flag->get<bool>() : true,
-                     static_cast<int>(std::trunc(numberField(s, "gstLow", 5))),
-                     static_cast<int>(std::trunc(numberField(s, "gstHigh", 18))),
+                     wholePercent(numberField(s, "gstLow", 5)),
+                     wholePercent(numberField(s, "gstHigh", 18)),
                      numberField(s, "gstThreshold", 2500)};
     }
 
     int rate(double fixedRate, double testPrice) const {
-        if (fixedRate >= 0) return static_cast<int>(std::trunc(fixedRate));
+        if (fixedRate >= 0) return wholePercent(fixedRate);
         // Exact comparison: a price equal to the limit takes the low rate.
         return testPrice <= threshold ? low : high;
     }
@@ -112,7 +119,7 @@ Record billOf(const Lines& lines, bool interState) {
         taxableSum += taxable;
         taxSum += tax;
         totalSum += numberField(line, "total");
-        const auto rate = static_cast<std::int64_t>(std::trunc(numberField(line, "gstRate")));
+        const std::int64_t rate = wholePercent(numberField(line, "gstRate"));
         auto& entry = byRate[rate];
         // Rounded at each step, so a rate's figures match what a running sum shows.
         entry.first = r2(entry.first + taxable);
