@@ -158,5 +158,11 @@ std::optional<Record> BillDraft::save() {
         sale[it.key()] = it.value();
     const auto& user = Auth::user();
     sale["createdBy"] = user ? fieldOr(*user, "username", Record()) : Record();
-    return Db::saveSale(sale);
+    try {
+        return Db::saveSale(sale);
+    } catch (...) {
+        // Nothing was stored: the counter must be able to try again with the same lines.
+        m_saving = false;
+        throw;
+    }
 }

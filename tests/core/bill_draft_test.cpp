@@ -134,6 +134,17 @@ TEST_F(BillDraftTest, FiguresFollowTheSwitchAndTheCurrentSettings) {
     EXPECT_EQ(d.totals()["grandTotal"], 248.0);  // 210 + 37.80, rounded
 }
 
+TEST_F(BillDraftTest, AFailedSaveStoresNothingAndCanBeTriedAgain) {
+    BillDraft d;
+    d.addVariant(variant(2), 2);
+    // A save that the record store refuses (here: one started inside another transaction).
+    Db::transaction([&](Db::Txn&) { EXPECT_ANY_THROW(d.save()); });
+    EXPECT_FALSE(d.saving());
+    EXPECT_TRUE(Db::all(Db::sales).empty());
+    ASSERT_TRUE(d.save());
+    EXPECT_EQ(Db::all(Db::sales).size(), 1u);
+}
+
 TEST_F(BillDraftTest, SavingStoresTheSaleInItsOrderAndOnlyOnce) {
     BillDraft empty;
     EXPECT_THROW(empty.save(), UserError);
