@@ -174,6 +174,10 @@ Outcome runSave(const Job& job) {
     return outcome;
 }
 
+// Takes the snapshot here, on the UI thread, and leaves the files to a worker. Kept out of the
+// coroutine so that the job's copies live in an ordinary frame.
+QFuture<Outcome> startSave(const QString& today);
+
 // 2025-03-05-16-07-00 for 2025-03-05T16:07:00.
 QString stampOf(const QString& iso) {
     QString stamp = iso.left(19);
@@ -189,6 +193,29 @@ QString makeInstallId() {
 std::int64_t listSize(const Record& doc, const char* name) {
     const auto it = doc.find(name);
     return it != doc.end() && it->is_array() ? static_cast<std::int64_t>(it->size()) : 0;
+}
+
+}  // namespace
+
+namespace {
+
+QFuture<Outcome> startSave(const QString& today) {
+    const State& s = st();
+    try {
+        Job job{s.folder,
+                today,
+                textField(s.record, "day"),
+                textField(s.record, "install"),
+                !s.installChecked,
+                stampOf(Clock::isoNow()),
+                Backup::DocumentSnapshot::take(),
+                s.writePause};
+        return QtConcurrent::run([job = std::move(job)] { return runSave(job); });
+    } catch (const std::exception& e) {
+        Outcome failed;
+        failed.error = QString::fromUtf8(e.what());
+        return QtFuture::makeReadyFuture(failed);
+    }
 }
 
 }  // namespace
@@ -251,20 +278,7 @@ QCoro::Task<> saveNow() {
     const std::uint64_t run = s.run;
     const QString today = qstr(Db::dayKey(Clock::today()));
 
-    Outcome outcome;
-    try {
-        Job job{s.folder,
-                today,
-                textField(s.record, "day"),
-                textField(s.record, "install"),
-                !s.installChecked,
-                stampOf(Clock::isoNow()),
-                Backup::DocumentSnapshot::take(),
-                s.writePause};
-        outcome = co_await QtConcurrent::run([job = std::move(job)] { return runSave(job); });
-    } catch (const std::exception& e) {
-        outcome.error = QString::fromUtf8(e.what());
-    }
+    Outcome outcome = co_await startSave(today);
     if (run != st().run) co_return;
 
     if (outcome.compared) s.installChecked = true;
