@@ -4,6 +4,7 @@
 #include <string>
 
 #include "clock.h"
+#include "db_file.h"
 #include "settings.h"
 
 namespace {
@@ -61,8 +62,10 @@ void importAll(const Record& document) {
 
     transaction([&](Txn& txn) {
         for (const Store& store : allStores()) {
-            for (const auto& [key, value] : txn.entries(store))
-                txn.erase(store, key);
+            // Nothing of this store is staged yet, so the file's keys are all there are.
+            if (const StoreData* data = file().store(nameOf(store)))
+                for (const auto& entry : data->records)
+                    txn.erase(store, entry.first);
             const auto list = document.find(nameOf(store));
             if (list == document.end() || !list->is_array()) continue;
             for (const Record& item : *list) {
