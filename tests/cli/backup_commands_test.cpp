@@ -1,31 +1,12 @@
 // zelmar-cli backup export and import between two database files.
-#include <sstream>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
-#include "backup_commands.h"
+#include "cli_support.h"
 #include "db.h"
-#include "db_commands.h"
 
 using ::testing::HasSubstr;
-
-namespace {
-
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun zelmarCli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = cli::run(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-}  // namespace
 
 TEST(BackupCommands, ExportThenImportCopiesTheShopAndSyncBlocksTheImport) {
     QTemporaryDir dir;
