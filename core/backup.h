@@ -44,6 +44,7 @@ void restoreFromBytes(const QByteArray& bytes);
 // thread while this one goes on changing data. Taking it is quick whatever the data size.
 class DocumentSnapshot {
 public:
+    // On the thread that writes to the database, like every other use of it.
     static DocumentSnapshot take();
 
     // Feeds the document's JSON text to sink in pieces, with the members of extra placed after

@@ -494,35 +494,47 @@ Snapshot::~Snapshot() {
 
 void Snapshot::forEach(Store store,
                        const std::function<void(const Key&, const Record&)>& visit) const {
-    // Small batches keep the lock short, so a commit on the other thread waits only briefly.
-    constexpr int batch = 64;
+    // Batches are copied out under the lock and visited after it, so a commit on the other
+    // thread waits at most for one small copy, never for what the visitor does with it.
+    constexpr std::size_t batch = 64;
     static const std::map<Key, Record> noRecords;
     static const std::map<Key, std::optional<Record>> noneKept;
     const std::string name(store.name);
     std::optional<Key> after;
-    for (;;) {
-        std::lock_guard lock(m_shared->mutex);
-        const StoreData* data = m_shared->file->store(name);
-        const auto& records = data ? data->records : noRecords;
-        const auto& byStore = m_shared->kept.at(m_slot);
-        const auto keptIt = byStore.find(name);
-        const auto& kept = keptIt == byStore.end() ? noneKept : keptIt->second;
-        auto live = after ? records.upper_bound(*after) : records.begin();
-        auto old = after ? kept.upper_bound(*after) : kept.begin();
-        for (int n = 0; n < batch; ++n) {
-            if (live == records.end() && old == kept.end()) return;
-            // A kept value is what the snapshot saw under its key, whatever is there now.
-            if (old != kept.end() && (live == records.end() || !(live->first < old->first))) {
-                if (live != records.end() && live->first == old->first) ++live;
-                after = old->first;
-                if (old->second && old->second->is_object()) visit(old->first, *old->second);
-                ++old;
-            } else {
-                after = live->first;
-                if (live->second.is_object()) visit(live->first, live->second);
-                ++live;
+    std::vector<std::pair<Key, Record>> copied;
+    bool done = false;
+    while (!done) {
+        copied.clear();
+        {
+            std::lock_guard lock(m_shared->mutex);
+            const StoreData* data = m_shared->file->store(name);
+            const auto& records = data ? data->records : noRecords;
+            const auto& byStore = m_shared->kept.at(m_slot);
+            const auto keptIt = byStore.find(name);
+            const auto& kept = keptIt == byStore.end() ? noneKept : keptIt->second;
+            auto live = after ? records.upper_bound(*after) : records.begin();
+            auto old = after ? kept.upper_bound(*after) : kept.begin();
+            while (copied.size() < batch) {
+                if (live == records.end() && old == kept.end()) {
+                    done = true;
+                    break;
+                }
+                // A kept value is what the snapshot saw under its key, whatever is there now.
+                if (old != kept.end() && (live == records.end() || !(live->first < old->first))) {
+                    if (live != records.end() && live->first == old->first) ++live;
+                    after = old->first;
+                    if (old->second && old->second->is_object())
+                        copied.emplace_back(old->first, *old->second);
+                    ++old;
+                } else {
+                    after = live->first;
+                    if (live->second.is_object()) copied.emplace_back(live->first, live->second);
+                    ++live;
+                }
             }
         }
+        for (const auto& [key, value] : copied)
+            visit(key, value);
     }
 }
 

@@ -112,6 +112,13 @@ TEST_F(VaultTest, ChangesScheduleOneSaveOnlyWhileOn) {
     QCoro::waitFor(Vault::_flush());
     EXPECT_TRUE(QFile::exists(current()));
 
+    // Changes that sync brings raise the tick instead of going through a local write.
+    Vault::turnOff();
+    ASSERT_EQ(Vault::turnOn(), std::nullopt);
+    EXPECT_FALSE(Vault::saveScheduled());
+    Db::tick().raise();
+    EXPECT_TRUE(Vault::saveScheduled());
+
     Vault::turnOff();
     EXPECT_FALSE(Vault::saveScheduled());
     Db::save(Db::products, {{"name", "off again"}});
