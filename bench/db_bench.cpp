@@ -1,6 +1,6 @@
-// zelmar-bench: speed and memory of the record store over a five-year shop, each figure beside a
-// baseline that the same run measures, with a summary table at the end. The billing figures are
-// in billing_bench.cpp; this file runs them all.
+// zelmar-bench: speed and memory of the record store, the backup document and the data folder
+// over a five-year shop, each figure beside a baseline that the same run measures, with a
+// summary table at the end. The billing figures are in billing_bench.cpp; this file runs them all.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,17 +12,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QCoroTask>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include "backup.h"
 #include "bench_support.h"
 #include "db.h"
 #include "db_file.h"
 #include "record.h"
+#include "vault.h"
 
 extern char** environ;
 
@@ -259,6 +266,119 @@ void BM_CommitBill(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitBill)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The baseline of both backup figures: a deep copy of every record of every store, the least
+// that any whole-shop export or import has to touch.
+double copyAllStoresSeconds() {
+    const auto start = Stopwatch::now();
+    std::size_t records = 0;
+    for (const Db::Store& store : Db::allStores()) {
+        const StoreData* data = Db::file().store(std::string(store.name));
+        if (!data) continue;
+        std::map<Key, Record> copy = data->records;
+        records += copy.size();
+        benchmark::DoNotOptimize(copy);
+    }
+    benchmark::DoNotOptimize(records);
+    return secondsSince(start);
+}
+
+void BM_ExportAll(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "export.db")));
+    std::vector<double> times, copies;
+    for (auto _ : state) {
+        const auto start = Stopwatch::now();
+        Record doc = Db::exportAll();
+        times.push_back(secondsSince(start));
+        state.SetIterationTime(times.back());
+        benchmark::DoNotOptimize(doc);
+        copies.push_back(copyAllStoresSeconds());
+    }
+    const double ms = median(times) * 1e3;
+    const double copyMs = median(copies) * 1e3;
+    state.counters["ms"] = ms;
+    state.counters["copy_ms"] = copyMs;
+    figures().push_back({"Db::exportAll of the fixture", format("%.0f ms", ms),
+                         format("%.0f ms", copyMs), ms / copyMs, std::nullopt,
+                         "the whole document as a map vs a deep copy of every store's records; "
+                         "medians of " +
+                             std::to_string(times.size()) + " runs"});
+}
+BENCHMARK(BM_ExportAll)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ImportAll(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "import-source.db")));
+    const Record doc = Db::exportAll();
+    const double copyMs = copyAllStoresSeconds() * 1e3;
+    std::vector<double> times;
+    for (auto _ : state) {
+        // Into a database that holds the shop already, as a restore over a device's data does.
+        Db::open(qpath(scratchCopy(paths().fixture, "import.db")));
+        const auto start = Stopwatch::now();
+        Db::importAll(doc);
+        times.push_back(secondsSince(start));
+        state.SetIterationTime(times.back());
+    }
+    const double ms = median(times) * 1e3;
+    state.counters["ms"] = ms;
+    state.counters["copy_ms"] = copyMs;
+    figures().push_back({"Db::importAll of the fixture", format("%.0f ms", ms),
+                         format("%.0f ms", copyMs), ms / copyMs, std::nullopt,
+                         "replacing every record in one transaction (with its fsync and the "
+                         "rewrite it triggers) vs a deep copy of every store's records"});
+}
+BENCHMARK(BM_ImportAll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The UI thread's share of a data-folder save: the call until the work moves to the worker,
+// and the longest the event loop went without turning while the save ran, against the whole
+// save's duration.
+void BM_DataFolderSave(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "vault.db")));
+    const fs::path folder = paths().scratch("vault-folder");
+    fs::remove_all(folder);
+    Vault::start(qpath(folder));
+    if (Vault::turnOn()) {
+        state.SkipWithError("could not turn the data folder on");
+        return;
+    }
+    std::vector<double> calls, stalls, totals;
+    for (auto _ : state) {
+        QElapsedTimer sinceTurn;
+        double longest = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, static_cast<double>(sinceTurn.nsecsElapsed()) / 1e9);
+            sinceTurn.restart();
+        });
+        const auto start = Stopwatch::now();
+        auto saving = Vault::saveNow();
+        calls.push_back(secondsSince(start));
+        sinceTurn.start();
+        ticker.start();
+        QCoro::waitFor(std::move(saving));
+        ticker.stop();
+        totals.push_back(secondsSince(start));
+        stalls.push_back(longest);
+        state.SetIterationTime(calls.back());
+        if (Vault::lastError()) state.SkipWithError(Vault::lastError()->toStdString().c_str());
+    }
+    fs::remove_all(folder);
+    const double callMs = median(calls) * 1e3;
+    const double stallMs = median(stalls) * 1e3;
+    const double totalMs = median(totals) * 1e3;
+    state.counters["call_ms"] = callMs;
+    state.counters["longest_stall_ms"] = stallMs;
+    state.counters["save_ms"] = totalMs;
+    figures().push_back(
+        {"data-folder save, UI thread", format("%.1f ms", callMs), format("%.0f ms save", totalMs),
+         callMs / totalMs, std::nullopt,
+         format("saveNow() returned after %.1f ms; ", callMs) +
+             format("the event loop's longest pause during the save was %.1f ms", stallMs) +
+             " (1 ms ticker); the whole save took " + format("%.0f ms", totalMs) + "; medians of " +
+             std::to_string(calls.size()) + " saves"});
+}
+BENCHMARK(BM_DataFolderSave)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 double scaleFromEnvironment() {
     const char* text = std::getenv("ZELMAR_BENCH_SCALE");
     const double scale = text ? std::atof(text) : 1.0;
@@ -268,6 +388,8 @@ double scaleFromEnvironment() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data-folder save waits for its worker through the event loop.
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
@@ -285,7 +407,7 @@ int main(int argc, char** argv) {
         ensureFixture(p.small, 0.01);
         benchmark::RunSpecifiedBenchmarks();
         for (const fs::path& scratch : p.scratches)
-            fs::remove(scratch);
+            fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelmar-bench: %s\n", e.what());
         return 1;

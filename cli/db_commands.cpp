@@ -1,6 +1,8 @@
 // Database commands of zelmar-cli. Stats and check only read the file; compact rewrites it.
 #include "db_commands.h"
 
+#include "backup_commands.h"
+
 #include <iomanip>
 #include <map>
 
@@ -18,6 +20,8 @@ constexpr const char* usage =
     "       zelmar-cli db check [FILE]    exit 0 when the file is sound, 1 with its problems\n"
     "       zelmar-cli db compact [FILE]  rewrite the file with one line per record\n"
     "       zelmar-cli db path            where this user's database is kept\n"
+    "       zelmar-cli backup export DB FILE.json\n"
+    "       zelmar-cli backup import DB FILE.json\n"
     "FILE defaults to this user's database.\n";
 
 std::unique_ptr<RecordFile> openForReading(const std::string& path, std::ostream& err) {
@@ -148,6 +152,7 @@ int dbCompact(const std::string& path, std::ostream& out, std::ostream& err) {
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "backup") return runBackup(args, out, err);
     if (args.size() < 2 || args.size() > 3 || args[0] != "db") {
         err << usage;
         return 2;

@@ -3,6 +3,7 @@
 #include "db.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <QFile>
 #include <QStandardPaths>
@@ -14,10 +15,22 @@
 
 namespace Db {
 
+// The open file and what its live snapshots need to see it as it was. Snapshots share it, so a
+// reader that outlives a reopen still reads the file it started on.
+struct Snapshot::Shared {
+    std::unique_ptr<RecordFile> file;
+    // Held by a commit while it applies its changes and by a reader while it copies a batch.
+    std::mutex mutex;
+    // Per live snapshot, by store: the values records had before a later commit changed them
+    // (none: the record did not exist yet).
+    std::map<std::size_t, std::map<std::string, std::map<Key, std::optional<Record>>>> kept;
+    std::size_t nextSlot = 0;
+};
+
 namespace {
 
 struct State {
-    std::unique_ptr<RecordFile> file;
+    std::shared_ptr<Snapshot::Shared> live;
     Record syncConfig = Record::object();
     std::function<void()> dataChangedHook;
     std::function<void()> journalHook;
@@ -326,7 +339,20 @@ void runTransaction(const std::function<void(Txn&)>& body) {
     changes.reserve(txn.m_order.size());
     for (const auto& id : txn.m_order)
         changes.push_back(Change{id.first, id.second, txn.m_staged.at(id)});
-    s.file->commit(changes);
+    {
+        Snapshot::Shared& live = *s.live;
+        std::lock_guard lock(live.mutex);
+        for (auto& [slot, stores] : live.kept) {
+            for (const Change& change : changes) {
+                if (!storeNamed(change.store)) continue;
+                auto& kept = stores[change.store];
+                if (kept.count(change.key)) continue;
+                const Record* old = live.file->find(change.store, change.key);
+                kept.emplace(change.key, old ? std::optional<Record>(*old) : std::nullopt);
+            }
+        }
+        live.file->commit(changes);
+    }
 
     s.inTransaction = false;
     if (txn.m_dataChanged && s.dataChangedHook) s.dataChangedHook();
@@ -416,8 +442,10 @@ QString defaultPath() {
 void open(const QString& path) {
     State& s = state();
     if (s.inTransaction) throw std::logic_error("Db::open inside a transaction");
-    s.file.reset();
-    s.file = RecordFile::open(path);
+    s.live.reset();
+    auto fresh = std::make_shared<Snapshot::Shared>();
+    fresh->file = RecordFile::open(path);
+    s.live = std::move(fresh);
     s.syncConfig = Record::object();
     s.dataChangedHook = nullptr;
     s.journalHook = nullptr;
@@ -426,12 +454,12 @@ void open(const QString& path) {
 }
 
 bool isOpen() {
-    return state().file != nullptr;
+    return state().live != nullptr;
 }
 
 RecordFile& file() {
-    if (!state().file) throw std::logic_error("the database is not open");
-    return *state().file;
+    if (!state().live) throw std::logic_error("the database is not open");
+    return *state().live->file;
 }
 
 const QByteArray& builtinLogo() {
@@ -449,6 +477,70 @@ void init(const QString& path) {
     const auto sync = getMeta("sync");
     setSyncConfig(sync && sync->is_object() ? *sync : Record::object());
     loadSettings();
+}
+
+// --- snapshots ---
+
+Snapshot::Snapshot(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {
+    std::lock_guard lock(m_shared->mutex);
+    m_slot = m_shared->nextSlot++;
+    m_shared->kept.emplace(m_slot, decltype(m_shared->kept)::mapped_type{});
+}
+
+Snapshot::~Snapshot() {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->kept.erase(m_slot);
+}
+
+void Snapshot::forEach(Store store,
+                       const std::function<void(const Key&, const Record&)>& visit) const {
+    // Batches are copied out under the lock and visited after it, so a commit on the other
+    // thread waits at most for one small copy, never for what the visitor does with it.
+    constexpr std::size_t batch = 64;
+    static const std::map<Key, Record> noRecords;
+    static const std::map<Key, std::optional<Record>> noneKept;
+    const std::string name(store.name);
+    std::optional<Key> after;
+    std::vector<std::pair<Key, Record>> copied;
+    bool done = false;
+    while (!done) {
+        copied.clear();
+        {
+            std::lock_guard lock(m_shared->mutex);
+            const StoreData* data = m_shared->file->store(name);
+            const auto& records = data ? data->records : noRecords;
+            const auto& byStore = m_shared->kept.at(m_slot);
+            const auto keptIt = byStore.find(name);
+            const auto& kept = keptIt == byStore.end() ? noneKept : keptIt->second;
+            auto live = after ? records.upper_bound(*after) : records.begin();
+            auto old = after ? kept.upper_bound(*after) : kept.begin();
+            while (copied.size() < batch) {
+                if (live == records.end() && old == kept.end()) {
+                    done = true;
+                    break;
+                }
+                // A kept value is what the snapshot saw under its key, whatever is there now.
+                if (old != kept.end() && (live == records.end() || !(live->first < old->first))) {
+                    if (live != records.end() && live->first == old->first) ++live;
+                    after = old->first;
+                    if (old->second && old->second->is_object())
+                        copied.emplace_back(old->first, *old->second);
+                    ++old;
+                } else {
+                    after = live->first;
+                    if (live->second.is_object()) copied.emplace_back(live->first, live->second);
+                    ++live;
+                }
+            }
+        }
+        for (const auto& [key, value] : copied)
+            visit(key, value);
+    }
+}
+
+std::unique_ptr<Snapshot> snapshot() {
+    if (!state().live) throw std::logic_error("the database is not open");
+    return std::make_unique<Snapshot>(state().live);
 }
 
 // --- the change counter ---

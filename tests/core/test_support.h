@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
@@ -12,6 +13,20 @@
 #include "auth.h"
 #include "clock.h"
 #include "db.h"
+#include "record.h"
+
+// Runs the task to its end and gives its UserError's message, or "(no failure)". Waiting on a
+// task that throws would never return, so the error is caught inside a coroutine of its own.
+inline QString failureOf(QCoro::Task<> task) {
+    return QCoro::waitFor([](QCoro::Task<> running) -> QCoro::Task<QString> {
+        try {
+            co_await std::move(running);
+        } catch (const UserError& e) {
+            co_return e.message();
+        }
+        co_return QStringLiteral("(no failure)");
+    }(std::move(task)));
+}
 
 // The change journal as stored, oldest first; its entries carry an `id` of their own, so they are
 // not read through Db::all.
