@@ -1,0 +1,23 @@
+// The start sequence in its one order.
+#include "start.h"
+
+#include "db.h"
+
+namespace Start {
+
+Steps& steps() {
+    static Steps s;
+    return s;
+}
+
+void run(const QString& databasePath) {
+    if (databasePath.isEmpty())
+        Db::init();
+    else
+        Db::init(databasePath);
+    const Steps& s = steps();
+    for (const auto* step : {&s.dataFolder, &s.purgeBin, &s.sync})
+        if (*step) (*step)();
+}
+
+}  // namespace Start

@@ -1,0 +1,52 @@
+// A pill-shaped button: filled in the leaf green, or quiet (tonal) when `tonal` is set.
+import QtQuick
+import QtQuick.Controls
+import Zelmar
+
+Button {
+    id: control
+
+    property bool tonal: false
+    property bool busy: false
+
+    implicitHeight: 44
+    leftPadding: 22
+    rightPadding: 22
+    font.family: Theme.font
+    font.pixelSize: 15
+    font.weight: Font.DemiBold
+
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+
+        Text {
+            id: label
+            anchors.centerIn: parent
+            visible: !control.busy
+            text: control.text
+            font: control.font
+            color: control.tonal ? Theme.seedDark : "white"
+            opacity: control.enabled ? 1 : 0.6
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: control.busy
+            running: control.busy
+            implicitWidth: 26
+            implicitHeight: 26
+        }
+    }
+
+    background: Rectangle {
+        radius: height / 2
+        color: {
+            if (!control.enabled && !control.busy)
+                return control.tonal ? Theme.seedSoft : Qt.lighter(Theme.seed, 1.5);
+            if (control.tonal)
+                return control.down ? Qt.darker(Theme.seedSoft, 1.08) : Theme.seedSoft;
+            return control.down ? Theme.seedDark : Theme.seed;
+        }
+        Behavior on color { ColorAnimation { duration: 120 } }
+    }
+}

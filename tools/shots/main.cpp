@@ -1,0 +1,120 @@
+// zelmar-shots OUTDIR: makes a demo shop in a temporary folder, then renders each screen of the
+// program at 1280 × 720 and at 400 × 800 under the offscreen platform into
+// OUTDIR/<scene>-<size>.png.
+#include <functional>
+#include <iostream>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "auth.h"
+#include "date_range.h"
+#include "settings.h"
+#include "shell.h"
+#include "start.h"
+
+namespace {
+
+struct Size {
+    const char* name;
+    int width;
+    int height;
+};
+constexpr Size kSizes[] = {{"desktop", 1280, 720}, {"phone", 400, 800}};
+
+struct Scene {
+    const char* name;
+    std::function<void()> show;  // from the login screen, as the program starts
+};
+
+// Lets animations run to their end before the picture is taken.
+void settle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void makeDemoShop(const QString& folder) {
+    Start::run(QDir(folder).filePath(QStringLiteral("tillora.db")));
+    Record patch = Record::object();
+    patch["shopName"] = "ZELMAR Collection";
+    Db::saveSettings(patch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (argc < 2) {
+        std::cerr << "usage: zelmar-shots OUTDIR\n";
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    QTemporaryDir data;
+    if (!data.isValid()) return 1;
+    makeDemoShop(data.path());
+
+    Record owner = Record::object();
+    owner["id"] = -1;
+    owner["username"] = "tamsel";
+    owner["name"] = "Tamsel";
+
+    const std::vector<Scene> scenes = {
+        {"login", [] {}},
+        {"lock",
+         [owner] {
+             Auth::setUser(owner);
+             Shell::instance().openLock();
+         }},
+        {"plain-page", [] { ui::push(QStringLiteral("Sync")); }},
+        {"confirm",
+         [] {
+             ui::confirm(QStringLiteral("Delete this bill?"),
+                         QStringLiteral("The bill goes to the recycle bin for 30 days."),
+                         [](bool) {});
+         }},
+        {"toast", [] { ui::toast(QStringLiteral("Added to the cart")); }},
+    };
+
+    int failures = 0;
+    for (const Size& size : kSizes) {
+        for (const Scene& scene : scenes) {
+            Auth::setUser(std::nullopt);
+            QQmlApplicationEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // where the module's files are
+            engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Zelmar/ShopApp.qml")));
+            auto* window = engine.rootObjects().isEmpty()
+                               ? nullptr
+                               : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+            if (!window) return 1;
+            window->resize(size.width, size.height);
+            window->show();
+            settle(100);
+            scene.show();
+            settle(900);
+            const QString file =
+                out.filePath(QStringLiteral("%1-%2.png").arg(scene.name, size.name));
+            if (!window->grabWindow().save(file)) {
+                std::cerr << "could not write " << file.toStdString() << "\n";
+                ++failures;
+            } else {
+                std::cout << file.toStdString() << "\n";
+            }
+            window->close();
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
