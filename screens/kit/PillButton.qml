@@ -10,11 +10,14 @@ Button {
     property bool busy: false
 
     implicitHeight: 44
+    topInset: 0
+    bottomInset: 0
     leftPadding: 22
     rightPadding: 22
     font.family: Theme.font
     font.pixelSize: 15
     font.weight: Font.DemiBold
+    font.capitalization: Font.MixedCase
 
     contentItem: Item {
         implicitWidth: label.implicitWidth

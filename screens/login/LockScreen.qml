@@ -1,6 +1,7 @@
 // The lock screen over everything after the program was left alone too long.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Zelmar
 
@@ -63,6 +64,7 @@ Page {
                 text: "Log out and use another user"
                 font.family: Theme.font
                 font.capitalization: Font.MixedCase
+                Material.foreground: Theme.seedDark
                 onClicked: lock.logOut()
             }
         }

@@ -1,6 +1,7 @@
 // The first screen: the shop's logo and name over the user ID and password.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Zelmar
 
@@ -140,6 +141,7 @@ Page {
                         text: "Forgot password?"
                         font.family: Theme.font
                         font.capitalization: Font.MixedCase
+                        Material.foreground: Theme.seedDark
                         onClicked: login.forgotPassword()
                     }
                     Rectangle {
