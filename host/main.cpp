@@ -1,5 +1,6 @@
 // ZELMAR: one running copy, the start sequence, then the shop's window until it closes.
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     // Command-line arguments are passed on to Qt and otherwise ignored.
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The program speaks English (United States), whatever the system's language.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
 #ifndef _WIN32
     SingleInstance single(SingleInstance::defaultName());

@@ -14,9 +14,9 @@ QUrl ShopAppState::firstScreen() const {
     return Shell::screenUrl(QStringLiteral("LoginScreen"));
 }
 
-void ShopAppState::setWindowVisibility(QWindow::Visibility visibility) {
+void ShopAppState::setWindowVisibility(int visibility) {
     if (m_visibility == visibility) return;
-    m_visibility = visibility;
+    m_visibility = static_cast<QWindow::Visibility>(visibility);
     emit windowVisibilityChanged();
     follow();
 }

@@ -15,16 +15,17 @@ class ShopAppState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QUrl firstScreen READ firstScreen CONSTANT)
-    Q_PROPERTY(QWindow::Visibility windowVisibility READ windowVisibility WRITE setWindowVisibility
-                   NOTIFY windowVisibilityChanged)
+    // The window's QWindow::Visibility, as QML hands it over.
+    Q_PROPERTY(int windowVisibility READ windowVisibility WRITE setWindowVisibility NOTIFY
+                   windowVisibilityChanged)
 
 public:
     explicit ShopAppState(QObject* parent = nullptr);
 
     QString title() const { return QStringLiteral("ZELMAR Collection"); }
     QUrl firstScreen() const;
-    QWindow::Visibility windowVisibility() const { return m_visibility; }
-    void setWindowVisibility(QWindow::Visibility visibility);
+    int windowVisibility() const { return m_visibility; }
+    void setWindowVisibility(int visibility);
 
 signals:
     void windowVisibilityChanged();

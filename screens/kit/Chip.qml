@@ -9,31 +9,28 @@ AbstractButton {
     property string iconName: ""
 
     implicitHeight: 34
-    implicitWidth: row.implicitWidth + 28
-    checkable: false
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    leftPadding: 14
+    rightPadding: 14
     font.family: Theme.font
     font.pixelSize: 13
     font.weight: Font.Medium
 
-    contentItem: Item {
-        Row {
-            id: row
-            anchors.centerIn: parent
-            spacing: 6
+    contentItem: Row {
+        spacing: 6
 
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: control.iconName !== ""
-                name: control.iconName
-                size: 16
-                color: control.checked ? "white" : Theme.seedDark
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: control.text
-                font: control.font
-                color: control.checked ? "white" : Theme.text
-            }
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.iconName !== ""
+            name: control.iconName
+            size: 16
+            color: control.checked ? "white" : Theme.seedDark
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            font: control.font
+            color: control.checked ? "white" : Theme.text
         }
     }
 

@@ -29,7 +29,8 @@ Popup {
         id: picker
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 10
 
         Text {
@@ -72,7 +73,6 @@ Popup {
         }
         DayOfWeekRow {
             Layout.fillWidth: true
-            locale: grid.locale
             delegate: Text {
                 required property string shortName
                 text: shortName
@@ -87,9 +87,11 @@ Popup {
             Layout.fillWidth: true
             month: picker.month
             year: picker.year
-            locale: Qt.locale("en_US")
             spacing: 0
 
+            // The grid's delegates read the picker by id: Qt 6.4's calendar grid sets context
+            // properties on them, which bound components refuse.
+            // qmllint disable unqualified
             delegate: Item {
                 id: cell
 
@@ -133,6 +135,7 @@ Popup {
                     onClicked: picker.tapDay(cell.year, cell.month, cell.day)
                 }
             }
+            // qmllint enable unqualified
         }
         RowLayout {
             Layout.fillWidth: true

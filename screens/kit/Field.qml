@@ -1,7 +1,6 @@
 // A dense text field with a floating label: "number" takes decimals without a sign, `obscured`
 // shows a dot for each character, one line unless `lines` asks for more.
 import QtQuick
-import QtQuick.Controls
 import Zelmar
 
 Item {

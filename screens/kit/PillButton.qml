@@ -20,11 +20,10 @@ Button {
     font.capitalization: Font.MixedCase
 
     contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitWidth: control.busy ? 26 : caption.width
+        implicitHeight: caption.height
 
         Text {
-            id: label
             anchors.centerIn: parent
             visible: !control.busy
             text: control.text
@@ -39,6 +38,13 @@ Button {
             implicitWidth: 26
             implicitHeight: 26
         }
+    }
+
+    // Measures the caption for the content's size; the content itself holds no ids.
+    TextMetrics {
+        id: caption
+        text: control.text
+        font: control.font
     }
 
     background: Rectangle {

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "auth.h"
+#include "clock.h"
 #include "date_range.h"
 #include "settings.h"
 #include "shell.h"
@@ -31,8 +32,11 @@ constexpr Size kSizes[] = {{"desktop", 1280, 720}, {"phone", 400, 800}};
 
 struct Scene {
     const char* name;
-    std::function<void()> show;  // from the login screen, as the program starts
+    std::function<void(QQuickWindow&)> show;  // from the first page of the window
+    const char* file = "qrc:/qt/qml/Zelmar/ShopApp.qml";
 };
+
+constexpr char kGallery[] = "qrc:/shots/Gallery.qml";
 
 // Lets animations run to their end before the picture is taken.
 void settle(int milliseconds) {
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     if (!data.isValid()) return 1;
     makeDemoShop(data.path());
+    // Pictures of a fixed day, so that the period texts are the same in every run.
+    Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(16, 7)));
 
     Record owner = Record::object();
     owner["id"] = -1;
@@ -73,21 +79,29 @@ int main(int argc, char** argv) {
     owner["name"] = "Tamsel";
 
     const std::vector<Scene> scenes = {
-        {"login", [] {}},
+        {"login", [](QQuickWindow&) {}},
         {"lock",
-         [owner] {
+         [owner](QQuickWindow&) {
              Auth::setUser(owner);
              Shell::instance().openLock();
          }},
-        {"plain-page", [] { ui::push(QStringLiteral("Sync")); }},
+        {"plain-page", [](QQuickWindow&) { ui::push(QStringLiteral("Sync")); }},
         {"confirm",
-         [] {
+         [](QQuickWindow&) {
              ui::confirm(QStringLiteral("Delete this bill?"),
                          QStringLiteral("The bill goes to the recycle bin for 30 days."),
                          [](bool) {});
          }},
-        {"toast", [] { ui::toast(QStringLiteral("Added to the cart")); }},
+        {"toast", [](QQuickWindow&) { ui::toast(QStringLiteral("Added to the cart")); }},
+        {"kit", [](QQuickWindow&) {}, kGallery},
+        {"date-picker",
+         [](QQuickWindow& window) { QMetaObject::invokeMethod(&window, "openPicker"); }, kGallery},
+        {"sheet", [](QQuickWindow& window) { QMetaObject::invokeMethod(&window, "openSheet"); },
+         kGallery},
     };
+    DateRangeBarState range;
+    range.setFrom(QDate(2025, 3, 1));
+    range.setTo(QDate(2025, 3, 5));
 
     int failures = 0;
     for (const Size& size : kSizes) {
@@ -95,7 +109,10 @@ int main(int argc, char** argv) {
             Auth::setUser(std::nullopt);
             QQmlApplicationEngine engine;
             engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // where the module's files are
-            engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Zelmar/ShopApp.qml")));
+            if (scene.file == kGallery)
+                engine.setInitialProperties(
+                    {{QStringLiteral("range"), QVariant::fromValue(&range)}});
+            engine.load(QUrl(QString::fromLatin1(scene.file)));
             auto* window = engine.rootObjects().isEmpty()
                                ? nullptr
                                : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
@@ -103,7 +120,7 @@ int main(int argc, char** argv) {
             window->resize(size.width, size.height);
             window->show();
             settle(100);
-            scene.show();
+            scene.show(*window);
             settle(900);
             const QString file =
                 out.filePath(QStringLiteral("%1-%2.png").arg(scene.name, size.name));
