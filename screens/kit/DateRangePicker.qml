@@ -85,6 +85,7 @@ Popup {
         MonthGrid {
             id: grid
             Layout.fillWidth: true
+            Layout.preferredHeight: 6 * 38
             month: picker.month
             year: picker.year
             spacing: 0
@@ -100,9 +101,11 @@ Popup {
                 required property int year
                 readonly property bool shown: month === grid.month
                 readonly property bool usable: shown && picker.selectableDay(year, month, day)
-                readonly property bool within: shown && picker.inRangeDay(year, month, day)
-                readonly property bool edge: shown && picker.isEdgeDay(year, month, day)
+                // Reading selectionText makes these follow every change of the selection.
+                readonly property bool within: picker.selectionText !== "" && shown && picker.inRangeDay(year, month, day)
+                readonly property bool edge: picker.selectionText !== "" && shown && picker.isEdgeDay(year, month, day)
 
+                implicitWidth: 40
                 implicitHeight: 38
 
                 Rectangle {

@@ -1,6 +1,7 @@
 // A pill-shaped button: filled in the leaf green, or quiet (tonal) when `tonal` is set.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Zelmar
 
 Button {
@@ -37,6 +38,7 @@ Button {
             running: control.busy
             implicitWidth: 26
             implicitHeight: 26
+            Material.accent: control.tonal ? Theme.seed : "white"
         }
     }
 

@@ -6,12 +6,17 @@ import Zelmar
 Drawer {
     id: root
 
+    // On a wide window the sheet keeps a readable width, centred.
+    readonly property real side: parent ? Math.max(0, (parent.width - 720) / 2) : 0
+
     edge: Qt.BottomEdge
     width: parent ? parent.width : 0
     height: Math.min(implicitHeight, (parent ? parent.height : 0) * 0.9)
+    leftInset: side
+    rightInset: side
     topPadding: 10
-    leftPadding: 20
-    rightPadding: 20
+    leftPadding: side + 20
+    rightPadding: side + 20
     bottomPadding: 20
     Overlay.modal: Rectangle { color: Theme.scrim }
 

@@ -37,6 +37,7 @@ ApplicationWindow {
 
             Text {
                 text: "Today's figures"
+                font.family: Theme.font
                 font.pixelSize: 22
                 font.weight: Font.Bold
                 color: Theme.text
@@ -47,7 +48,7 @@ ApplicationWindow {
             }
             GridLayout {
                 Layout.fillWidth: true
-                columns: root.width > 700 ? 4 : 2
+                columns: width > 700 ? 4 : 2
                 columnSpacing: 12
                 rowSpacing: 12
 
@@ -96,6 +97,7 @@ ApplicationWindow {
 
                     Text {
                         text: "New customer"
+                        font.family: Theme.font
                         font.pixelSize: 17
                         font.weight: Font.DemiBold
                         color: Theme.text
@@ -157,12 +159,14 @@ ApplicationWindow {
             Text {
                 Layout.topMargin: 14
                 text: "Cotton Kurti"
+                font.family: Theme.font
                 font.pixelSize: 20
                 font.weight: Font.Bold
                 color: Theme.text
             }
             Text {
                 text: "Aarohi · Kurtis"
+                font.family: Theme.font
                 font.pixelSize: 14
                 color: Theme.muted
             }
