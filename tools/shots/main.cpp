@@ -8,15 +8,14 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "auth.h"
 #include "clock.h"
 #include "date_range.h"
+#include "offscreen.h"
 #include "settings.h"
 #include "shell.h"
 #include "start.h"
@@ -55,11 +54,8 @@ void makeDemoShop(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
+    Offscreen::prepare();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     if (argc < 2) {
         std::cerr << "usage: zelmar-shots OUTDIR\n";
         return 2;
