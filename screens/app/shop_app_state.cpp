@@ -6,12 +6,21 @@
 #include "shell.h"
 
 ShopAppState::ShopAppState(QObject* parent) : QObject(parent) {
-    m_lifecycle = lifecycleOf(QGuiApplication::applicationState(), m_visibility);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { follow(); });
+    m_application = QGuiApplication::applicationState();
+    m_lifecycle = lifecycleOf(m_application, m_visibility);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { setApplicationState(state); });
 }
 
 QUrl ShopAppState::firstScreen() const {
     return Shell::screenUrl(QStringLiteral("LoginScreen"));
+}
+
+void ShopAppState::setApplicationState(int state) {
+    if (m_application == state) return;
+    m_application = static_cast<Qt::ApplicationState>(state);
+    emit applicationStateChanged();
+    follow();
 }
 
 void ShopAppState::setWindowVisibility(int visibility) {
@@ -22,7 +31,7 @@ void ShopAppState::setWindowVisibility(int visibility) {
 }
 
 void ShopAppState::follow() {
-    const Lifecycle now = lifecycleOf(QGuiApplication::applicationState(), m_visibility);
+    const Lifecycle now = lifecycleOf(m_application, m_visibility);
     if (now == m_lifecycle) return;
     m_lifecycle = now;
     if (m_autoLock.onLifecycle(now)) Shell::instance().openLock();
