@@ -11,8 +11,12 @@ ApplicationWindow {
     // The ids the shell gave the pages on the navigator, bottom first.
     property var pageIds: []
 
-    function closeTop(value) {
+    function closeTop(value, lock) {
         if (stack.depth <= 1)
+            return;
+        // A plain close never takes the lock screen away; a lock close takes nothing else.
+        const top = pageIds[pageIds.length - 1];
+        if (Shell.closable(top) === lock)
             return;
         const id = pageIds.pop();
         stack.pop();
@@ -97,8 +101,8 @@ ApplicationWindow {
             root.pageIds = [page];
             stack.replace(null, url, properties);
         }
-        function onCloseRequested(value) {
-            root.closeTop(value);
+        function onCloseRequested(value, lock) {
+            root.closeTop(value, lock);
         }
         function onConfirmRequested(question, title, message) {
             confirm.ask(question, title, message);

@@ -42,7 +42,10 @@ QUrl Shell::screenUrl(const QString& screen) {
 void Shell::setNavigatorReady(bool ready) {
     if (m_navigatorReady == ready) return;
     m_navigatorReady = ready;
-    if (!ready) dropWaiting();
+    if (!ready) {
+        m_lockPage = 0;
+        dropWaiting();
+    }
     emit navigatorReadyChanged();
 }
 
@@ -86,15 +89,21 @@ void Shell::resetTo(const QString& screen, const QVariantMap& properties) {
 
 bool Shell::openLock() {
     if (!m_navigatorReady) return false;
-    emit pushRequested(open({}), screenUrl(QStringLiteral("LockScreen")), {}, true);
+    m_lockPage = open({});
+    emit pushRequested(m_lockPage, screenUrl(QStringLiteral("LockScreen")), {}, true);
     return true;
 }
 
 void Shell::close(const QVariant& value) {
-    emit closeRequested(value);
+    emit closeRequested(value, false);
+}
+
+void Shell::closeLock() {
+    if (m_lockPage != 0) emit closeRequested(QVariant(), true);
 }
 
 void Shell::pageClosed(int page, const QVariant& value) {
+    if (page == m_lockPage) m_lockPage = 0;
     const auto it = m_pages.find(page);
     if (it == m_pages.end()) return;
     auto onClosed = std::move(it->second);

@@ -48,8 +48,12 @@ public:
 
     Q_INVOKABLE void push(const QString& screen, const QVariantMap& properties = {});
     Q_INVOKABLE void replace(const QString& screen) { replace(screen, QVariantMap()); }
-    // Closes the top page with a value for whoever opened it.
+    // Closes the top page with a value for whoever opened it. The lock screen stays: only
+    // closeLock() takes it away.
     Q_INVOKABLE void close(const QVariant& value = {});
+    Q_INVOKABLE void closeLock();
+    // Whether the page may be closed by close(): every page but the lock screen.
+    Q_INVOKABLE bool closable(int page) const { return page != m_lockPage; }
 
     // ShopApp's reports.
     Q_INVOKABLE void pageClosed(int page, const QVariant& value);
@@ -61,7 +65,7 @@ signals:
     void pushRequested(int page, const QUrl& url, const QVariantMap& properties, bool overlay);
     void replaceRequested(int page, const QUrl& url, const QVariantMap& properties);
     void resetRequested(int page, const QUrl& url, const QVariantMap& properties);
-    void closeRequested(const QVariant& value);
+    void closeRequested(const QVariant& value, bool lock);
     void confirmRequested(int question, const QString& title, const QString& message);
 
 private:
@@ -75,6 +79,7 @@ private:
     QString m_toastText;
     int m_toastSerial = 0;
     int m_nextId = 1;
+    int m_lockPage = 0;  // the page id of the lock screen while it shows
     std::map<int, std::function<void(const QVariant&)>> m_pages;
     std::map<int, std::function<void(bool)>> m_questions;
 };

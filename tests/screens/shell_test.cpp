@@ -101,4 +101,19 @@ TEST_F(ShellTest, LockOpensOverEverything) {
     EXPECT_TRUE(pushes.at(0).at(3).toBool());
 }
 
+TEST_F(ShellTest, OnlyTheLockItselfClosesTheLockScreen) {
+    QSignalSpy pushes(&shell, &Shell::pushRequested);
+    QSignalSpy closes(&shell, &Shell::closeRequested);
+    shell.closeLock();  // no lock screen: nothing to close
+    EXPECT_EQ(closes.count(), 0);
+    ASSERT_TRUE(shell.openLock());
+    const int lock = pushes.at(0).at(0).toInt();
+    EXPECT_FALSE(shell.closable(lock));
+    shell.closeLock();
+    ASSERT_EQ(closes.count(), 1);
+    EXPECT_TRUE(closes.at(0).at(1).toBool());
+    shell.pageClosed(lock, QVariant());
+    EXPECT_TRUE(shell.closable(lock));
+}
+
 }  // namespace
