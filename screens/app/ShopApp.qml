@@ -109,6 +109,12 @@ ApplicationWindow {
         }
     }
 
+    // The desktop's back action: Escape, or the mouse's back button, leaves the top page.
+    Shortcut {
+        sequences: ["Esc", "Back"]
+        onActivated: root.closeTop(undefined, false)
+    }
+
     ConfirmDialog {
         id: confirm
     }
