@@ -2,6 +2,7 @@
 #include "auto_lock.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app_state.h"
 #include "auth.h"

@@ -1,6 +1,8 @@
 // The process-wide shell: it hands requests to the QML navigator and routes the answers back.
 #include "shell.h"
 
+#include <utility>
+
 #include <QJSEngine>
 
 namespace {
@@ -18,6 +20,18 @@ constexpr ScreenPage kScreens[] = {
 
 QUrl moduleFile(const char* file) {
     return QUrl(QStringLiteral("qrc:/qt/qml/Zelmar/") + QLatin1String(file));
+}
+
+bool hasScreen(const QString& screen) {
+    for (const ScreenPage& page : kScreens)
+        if (screen == QLatin1String(page.name)) return true;
+    return false;
+}
+
+// The plain page shows the name it was opened with as its title.
+QVariantMap withTitle(const QString& screen, QVariantMap properties) {
+    if (!hasScreen(screen)) properties.insert(QStringLiteral("title"), screen);
+    return properties;
 }
 
 }  // namespace
@@ -54,14 +68,6 @@ int Shell::open(std::function<void(const QVariant&)> onClosed) {
     if (onClosed) m_pages.emplace(id, std::move(onClosed));
     return id;
 }
-
-namespace {
-QVariantMap withTitle(const QString& screen, QVariantMap properties) {
-    if (Shell::screenUrl(screen).path().endsWith(QLatin1String("/PlainPage.qml")))
-        properties.insert(QStringLiteral("title"), screen);
-    return properties;
-}
-}  // namespace
 
 void Shell::push(const QString& screen, const QVariantMap& properties,
                  std::function<void(const QVariant&)> onClosed) {
