@@ -76,6 +76,9 @@ const char* osName() {
 }
 
 // The JSON reply of a POST to the service; its `ok` is true.
+//
+// Callers create the task in a statement of its own and then await it: GCC 12 destroys
+// temporaries of a co_await expression twice (QString arguments, optional defaults).
 QCoro::Task<Record> post(QString path, Record body, std::optional<QString> base = std::nullopt,
                          std::optional<QString> key = std::nullopt) {
     const QString url = base.value_or(configText("url")) + QLatin1Char('/') + path;
@@ -222,7 +225,8 @@ QCoro::Task<> runOnce(bool rethrowErrors) {
             body["ops"] = Record::array();
             for (const auto& [key, op] : ops)
                 body["ops"].push_back(op);
-            const Record reply = co_await post(QStringLiteral("sync"), std::move(body));
+            auto request = post(QStringLiteral("sync"), std::move(body));
+            const Record reply = co_await std::move(request);
             if (membership() != started) co_return;
             if (applyReply(reply, ops)) changed = true;
             const auto more = reply.find("more");
@@ -310,10 +314,10 @@ void kick() {
 }
 
 QCoro::Task<bool> isSetup() {
-    const Http::Reply reply =
-        co_await Http::send({.url = QUrl(apiBase() + QStringLiteral("/status")),
-                             .method = "GET",
-                             .timeout = std::chrono::seconds(20)});
+    Http::Request request{.url = QUrl(apiBase() + QStringLiteral("/status")),
+                          .method = "GET",
+                          .timeout = std::chrono::seconds(20)};
+    const Http::Reply reply = co_await Http::send(std::move(request));
     if (!reply.reached()) throw SyncError(unreachableText);
     const Record answer = Record::parse(reply.body.constData(),
                                         reply.body.constData() + reply.body.size(), nullptr, false);
@@ -326,7 +330,8 @@ QCoro::Task<Record> setup(QString password) {
     Record body = Record::object();
     body["key"] = utf8(password);
     try {
-        co_return co_await post(QStringLiteral("setup"), std::move(body), apiBase(), password);
+        auto request = post(QStringLiteral("setup"), std::move(body), apiBase(), password);
+        co_return co_await std::move(request);
     } catch (const Unreachable&) {
         throw SyncError(unreachableText);
     }
@@ -337,7 +342,8 @@ QCoro::Task<bool> join(QString password, ConfirmReplace confirmReplace) {
     body["name"] = osName();
     Record reply;
     try {
-        reply = co_await post(QStringLiteral("connect"), std::move(body), apiBase(), password);
+        auto request = post(QStringLiteral("connect"), std::move(body), apiBase(), password);
+        reply = co_await std::move(request);
     } catch (const Unreachable&) {
         throw SyncError(unreachableText);
     }
@@ -350,7 +356,8 @@ QCoro::Task<bool> join(QString password, ConfirmReplace confirmReplace) {
         if (const StoreData* data = Db::file().store(std::string(store.name)))
             count += data->records.size();
     if (hasData && count > 0) {
-        const bool replace = confirmReplace ? co_await confirmReplace() : false;
+        bool replace = false;
+        if (confirmReplace) replace = co_await confirmReplace();
         if (!replace) co_return false;
     }
 
