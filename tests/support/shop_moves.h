@@ -29,12 +29,22 @@ inline void changeStock(Db::Txn& txn, std::int64_t variantId, const Record& delt
     Db::enqueue(txn, std::move(op));
 }
 
+// The items list of a bill or purchase of one variant.
+inline Record oneLine(std::int64_t variantId, std::int64_t pieces) {
+    Record line = Record::object();
+    line["variantId"] = variantId;
+    line["qty"] = pieces;
+    Record items = Record::array();
+    items.push_back(std::move(line));
+    return items;
+}
+
 // A sale of `pieces` of one variant: the stock move, then the bill.
 inline std::int64_t sell(std::int64_t variantId, std::int64_t pieces) {
     return Db::transaction([&](Db::Txn& txn) {
         changeStock(txn, variantId, -pieces);
         Record sale = Record::object();
-        sale["items"] = Record::array({{{"variantId", variantId}, {"qty", pieces}}});
+        sale["items"] = oneLine(variantId, pieces);
         return Db::put(txn, Db::sales, std::nullopt, sale);
     });
 }
