@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     }
     const int threads = options.threads;
     server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Replies go out at once instead of waiting for the client's delayed acknowledgement.
+    server->set_tcp_nodelay(true);
     service::installRoutes(*server, api, {.behindProxy = options.behindProxy});
 
     const int port = options.port == 0

@@ -2,6 +2,8 @@
 // operations: a device's absolute count in a "put" never overwrites the sales of another device.
 #include "sync_batch.h"
 
+#include "whole_number.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -18,23 +20,6 @@ bool isRecordStore(const std::string& name) {
     for (const char* s : recordStores)
         if (name == s) return true;
     return false;
-}
-
-// A whole number written as an integer or as a real without a fraction (5 or 5.0).
-std::optional<std::int64_t> whole(const Json& value) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned() &&
-            value.get<std::uint64_t>() >
-                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
-            return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
 }
 
 [[noreturn]] void bad(std::size_t index, const std::string& why) {
@@ -62,12 +47,12 @@ Operation parseOperation(const Json& op, std::size_t index) {
         bad(index, "unknown kind");
 
     const Json* n = member(op, "n");
-    const auto number = n ? whole(*n) : std::nullopt;
+    const auto number = n ? wholeNumber(*n) : std::nullopt;
     if (!number || *number < 1) bad(index, "n must be a whole number of 1 or more");
     out.n = *number;
 
     const Json* id = member(op, "id");
-    const auto key = id ? whole(*id) : std::nullopt;
+    const auto key = id ? wholeNumber(*id) : std::nullopt;
     if (!key) bad(index, "id must be a whole number");
     out.id = *key;
 
@@ -99,8 +84,8 @@ Operation parseOperation(const Json& op, std::size_t index) {
 
 // The sum of two quantities; whole numbers stay whole unless the sum leaves their range.
 Json addQuantity(const Json& a, const Json& b) {
-    const auto wa = a.is_number_integer() ? whole(a) : std::nullopt;
-    const auto wb = b.is_number_integer() ? whole(b) : std::nullopt;
+    const auto wa = a.is_number_integer() ? wholeNumber(a) : std::nullopt;
+    const auto wb = b.is_number_integer() ? wholeNumber(b) : std::nullopt;
     std::int64_t sum = 0;
     if (wa && wb && !__builtin_add_overflow(*wa, *wb, &sum)) return sum;
     const double da = a.is_number() ? a.get<double>() : 0.0;
@@ -147,13 +132,13 @@ void apply(ShopTxn& txn, const Operation& op) {
 SyncRequest parseSyncRequest(const Json& body) {
     SyncRequest request;
     const Json* device = member(body, "device");
-    const auto number = device ? whole(*device) : std::nullopt;
+    const auto number = device ? wholeNumber(*device) : std::nullopt;
     if (!number || *number < 1) throw ApiError(400, "device must be a whole number of 1 or more.");
     request.device = *number;
 
     const Json* since = member(body, "since");
     const auto position =
-        since && !since->is_null() ? whole(*since) : std::optional<std::int64_t>(0);
+        since && !since->is_null() ? wholeNumber(*since) : std::optional<std::int64_t>(0);
     if (!position || *position < 0) throw ApiError(400, "since must be a whole number.");
     request.since = *position;
 

@@ -163,14 +163,11 @@ std::string dump(const std::optional<Record>& record) {
     return record ? Db::clean(*record).dump() : "(none)";
 }
 
-class SyncClient : public ::testing::TestWithParam<std::string> {
+class SyncClient : public ServiceOnBackend {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        std::string why;
-        const auto db = freshDatabase(GetParam(), m_dir, why);
-        if (!db) GTEST_SKIP() << "PostgreSQL is not available: " << why;
-        ASSERT_TRUE(m_service.start(*db)) << m_service.output().toStdString();
+        ServiceOnBackend::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         m_relay = std::make_unique<Relay>(m_service.port());
         Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(16, 7)));
         Sync::reset();
@@ -205,8 +202,6 @@ protected:
     std::int64_t otherDevice() { return raw().connect(password.toStdString()); }
     RawClient raw() { return RawClient(m_service.port()); }
 
-    QTemporaryDir m_dir;
-    ServiceProcess m_service;
     std::unique_ptr<Relay> m_relay;
 };
 

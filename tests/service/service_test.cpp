@@ -49,16 +49,8 @@ std::map<std::string, std::string> everything(RawClient& client, std::int64_t de
     }
 }
 
-class Service : public ::testing::TestWithParam<std::string> {
+class Service : public ServiceOnBackend {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        std::string why;
-        const auto db = freshDatabase(GetParam(), m_dir, why);
-        if (!db) GTEST_SKIP() << "PostgreSQL is not available: " << why;
-        ASSERT_TRUE(m_service.start(*db)) << m_service.output().toStdString();
-    }
-
     RawClient client(const std::string& prefix = "") { return RawClient(m_service.port(), prefix); }
 
     // A shop with sync set up and one device; returns the device number.
@@ -66,9 +58,6 @@ protected:
         EXPECT_TRUE(c.post("setup", Json{{"key", password}}).ok());
         return c.connect(password);
     }
-
-    QTemporaryDir m_dir;
-    ServiceProcess m_service;
 };
 
 TEST_P(Service, SetupOnceThenDevicesGetNumbersInTurn) {

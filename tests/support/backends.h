@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -32,3 +33,19 @@ inline std::optional<QString> freshDatabase(const std::string& backend, const QT
 inline std::string backendName(const ::testing::TestParamInfo<std::string>& info) {
     return info.param;
 }
+
+// A test of the real service on the back-end named by the parameter: a temporary folder and the
+// service process, started on a fresh database (skipped when the back-end cannot run here).
+class ServiceOnBackend : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        std::string why;
+        const auto db = freshDatabase(GetParam(), m_dir, why);
+        if (!db) GTEST_SKIP() << "PostgreSQL is not available: " << why;
+        ASSERT_TRUE(m_service.start(*db)) << m_service.output().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    ServiceProcess m_service;
+};
