@@ -296,6 +296,41 @@ TEST_P(Service, BadInputGetsAnErrorAndLeavesTheDataSound) {
     EXPECT_EQ(everything(c, device), expected);
 }
 
+TEST(ServiceHttps, ServesTheCallsOverTlsWithItsCertificate) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        GTEST_SKIP() << "the openssl tool could not make a test certificate";
+
+    ServiceProcess service;
+    ASSERT_TRUE(service.start(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("s.db")), 0,
+                              {QStringLiteral("--cert"), cert, QStringLiteral("--key"), key}))
+        << service.output().toStdString();
+    EXPECT_TRUE(service.output().startsWith("listening on https://127.0.0.1:"));
+
+    httplib::SSLClient client("127.0.0.1", service.port());
+    client.set_ca_cert_path(cert.toStdString().c_str());
+    client.enable_server_certificate_verification(true);
+    const auto status = client.Get("/api/status");
+    ASSERT_TRUE(status) << httplib::to_string(status.error());
+    EXPECT_EQ(status->body, R"({"setup":false,"ok":true})");
+    const auto setup =
+        client.Post("/api/setup", Json{{"key", password}}.dump(), "application/json");
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->body, R"({"ok":true})");
+    // Plain HTTP on the same port gets no answer.
+    EXPECT_EQ(RawClient(service.port()).get("/api/status").status, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Service, ::testing::Values("sqlite", "postgres"), backendName);
 
 }  // namespace

@@ -28,12 +28,13 @@ public:
 
     // Starts the service on the database and waits until it listens; false when it did not.
     // A given port is kept across restarts, so devices find the service where they left it.
-    bool start(const QString& db, int port = 0) {
+    bool start(const QString& db, int port = 0, const QStringList& more = {}) {
         stop();
         m_output.clear();
         m_process.setProgram(QStringLiteral(ZELMAR_SERVICE_EXE));
-        m_process.setArguments(
-            {QStringLiteral("--db"), db, QStringLiteral("--port"), QString::number(port)});
+        m_process.setArguments(QStringList{QStringLiteral("--db"), db, QStringLiteral("--port"),
+                                           QString::number(port)} +
+                               more);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(10000)) return false;
