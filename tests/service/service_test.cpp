@@ -274,7 +274,7 @@ TEST_P(Service, BadInputGetsAnErrorAndLeavesTheDataSound) {
     }
 
     for (const std::string& body : bodies) {
-        for (const char* call : {"setup", "connect", "sync"}) {
+        for (const char* call : {"status", "setup", "connect", "sync"}) {
             // The sync call runs with the wrong key, so a mutation that is still a valid
             // request can change nothing either.
             const RawReply r =
