@@ -26,23 +26,6 @@ std::string keyText(const Key& key) {
     return std::get<std::string>(key);
 }
 
-std::optional<std::int64_t> wholeNumber(const Record& value) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned() &&
-            value.get<std::uint64_t>() >
-                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        // 2^63 is the first double past the int64 range.
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2233720368547758e18)
-            return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
-}
-
 QString textOf(const Record& value) {
     return value.is_string() ? QString::fromStdString(value.get_ref<const std::string&>())
                              : QString();

@@ -9,6 +9,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "whole_number.h"
+
 using Record = nlohmann::ordered_json;
 
 // A record key: whole numbers in the record stores, text in the meta store. Whole numbers sort
@@ -18,9 +20,6 @@ using Key = std::variant<std::int64_t, std::string>;
 Record keyToJson(const Key& key);
 std::optional<Key> keyFromJson(const Record& value);
 std::string keyText(const Key& key);
-
-// A whole number held either as an integer or as a real without a fraction (5 or 5.0).
-std::optional<std::int64_t> wholeNumber(const Record& value);
 
 // Text of a JSON value when it is a text, else empty.
 QString textOf(const Record& value);

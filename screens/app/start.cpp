@@ -3,6 +3,7 @@
 
 #include "bin.h"
 #include "db.h"
+#include "sync.h"
 #include "vault.h"
 
 namespace Start {
@@ -11,7 +12,7 @@ Steps& steps() {
     static Steps s{
         .dataFolder = [] { Vault::start(); },
         .purgeBin = [] { Db::purgeBin(); },
-        .sync = {},
+        .sync = [] { Sync::start(); },
     };
     return s;
 }
