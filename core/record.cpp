@@ -53,3 +53,28 @@ QString textField(const Record& record, const char* field) {
     const auto it = record.find(field);
     return it == record.end() ? QString() : textOf(*it);
 }
+
+double numberField(const Record& record, const char* field, double fallback) {
+    if (!record.is_object()) return fallback;
+    const auto it = record.find(field);
+    return it != record.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+Record addNumbers(const Record& a, const Record& b) {
+    const Record x = a.is_number() ? a : Record(0);
+    const Record y = b.is_number() ? b : Record(0);
+    if (x.is_number_integer() && y.is_number_integer())
+        return x.get<std::int64_t>() + y.get<std::int64_t>();
+    return x.get<double>() + y.get<double>();
+}
+
+Record negated(const Record& number) {
+    if (number.is_number_integer()) return -number.get<std::int64_t>();
+    if (number.is_number()) return -number.get<double>();
+    return 0;
+}
+
+QString numberText(const Record& value) {
+    if (value.is_number()) return QString::fromStdString(value.dump());
+    return textOf(value);
+}

@@ -26,6 +26,17 @@ std::optional<std::int64_t> wholeNumber(const Record& value);
 QString textOf(const Record& value);
 QString textField(const Record& record, const char* field);
 
+// The number in a field, or `fallback` when the field is missing or holds no number.
+double numberField(const Record& record, const char* field, double fallback = 0);
+
+// Sum and negation of two numbers that keep whole numbers whole: 5 + 3 is 8, 5 + 3.0 is 8.0.
+// Anything that is not a number counts as the whole number 0.
+Record addNumbers(const Record& a, const Record& b);
+Record negated(const Record& number);
+
+// A number as records write it (5, 250.0, 99.5); a text as it is; anything else "".
+QString numberText(const Record& value);
+
 // UTF-8 conversions between QString and the std::string that records hold.
 inline std::string utf8(const QString& text) {
     return text.toStdString();
