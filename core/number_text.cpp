@@ -7,10 +7,13 @@
 #include <string>
 
 QString shortestNumber(double value) {
-    if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    if (value == 0) return QStringLiteral("0");
+    return QString::fromStdString(shortestDigits(value));
+}
+
+std::string shortestDigits(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    if (value == 0) return "0";
 
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
@@ -39,5 +42,5 @@ QString shortestNumber(double value) {
     } else {
         out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     }
-    return QString::fromStdString(out);
+    return out;
 }

@@ -3,10 +3,12 @@
 #include "xlsx.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include <zip.h>
 
@@ -17,94 +19,155 @@ namespace xlsx {
 
 namespace {
 
-const QString declaration =
-    QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
-const QString mainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+constexpr const char* declarationText =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr const char* mainNsText = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const QString declaration = QString::fromLatin1(declarationText);
+const QString mainNs = QString::fromLatin1(mainNsText);
 const QString relNs =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 const QString packageRelNs =
     QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 
-enum class Style { None, Header, Real };
-
-struct Written {
-    QString xml;
-    Style style = Style::None;
-    QString display;  // the text whose length sets the column width
-    bool inlineText = false;
-};
-
-// How one value is written, or nothing for a cell that is left out.
-std::optional<Written> cellOf(const Record& value) {
-    if (value.is_null()) return std::nullopt;
-    if (value.is_string()) {
-        const QString text = QString::fromStdString(value.get<std::string>());
-        if (text.isEmpty()) return std::nullopt;
-        return Written{text, Style::None, text, true};
-    }
-    if (value.is_number_integer()) {
-        const QString digits = QString::fromStdString(value.dump());
-        return Written{digits, Style::None, digits, false};
-    }
-    if (value.is_number_float()) {
-        const double v = value.get<double>();
-        if (!std::isfinite(v)) {
-            const QString word = shortestNumber(v);
-            return Written{word, Style::None, word, true};
+// Escapes UTF-8 bytes: control characters other than tab, line feed and carriage return can't
+// stand in XML and become blanks; the apostrophe needs no escape in double-quoted attributes.
+void appendEscaped(std::string& out, std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += (c < 0x20 && c != '\t' && c != '\n' && c != '\r') ? ' ' : ch;
         }
-        return Written{shortestNumber(v), Style::Real, QString::number(v, 'f', 2), false};
     }
-    const QString text = QString::fromStdString(value.dump());
-    return Written{text, Style::None, text, true};
 }
 
-QString worksheet(const std::vector<Row>& rows) {
-    QString data;
-    // Column index → greatest display length, in the order columns first got a cell.
-    std::map<int, int> widest;
-    std::vector<int> firstSeen;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const QString number = QString::number(r + 1);
-        data += QStringLiteral("<row r=\"") + number + "\">";
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const auto cell = cellOf(rows[r][c]);
-            if (!cell) continue;
-            const int col = static_cast<int>(c);
-            const QString ref = columnName(col) + number;
-            if (cell->inlineText) {
-                data += QStringLiteral("<c r=\"") + ref + "\" t=\"inlineStr\"" +
-                        (r == 0 ? QStringLiteral(" s=\"1\"") : QString()) +
-                        "><is><t xml:space=\"preserve\">" + escape(cell->xml) + "</t></is></c>";
-            } else {
-                data += QStringLiteral("<c r=\"") + ref + "\"" +
-                        (cell->style == Style::Real ? QStringLiteral(" s=\"2\"") : QString()) +
-                        "><v>" + cell->xml + "</v></c>";
+// Length in UTF-16 code units, as spreadsheet programs count characters.
+int utf16Length(std::string_view utf8) {
+    int n = 0;
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+std::string columnLetters(int index) {
+    std::string name;
+    for (int n = index + 1; n > 0; n = (n - 1) / 26)
+        name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return name;
+}
+
+// Cells are written straight into one byte buffer: a year's report has a million of them.
+class SheetWriter {
+public:
+    std::string xml(const std::vector<Row>& rows) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const std::string number = std::to_string(r + 1);
+            m_data += "<row r=\"";
+            m_data += number;
+            m_data += "\">";
+            for (std::size_t c = 0; c < rows[r].size(); ++c)
+                cell(rows[r][c], static_cast<int>(c), number, r == 0);
+            m_data += "</row>";
+        }
+        std::string out = declarationText;
+        out += "<worksheet xmlns=\"";
+        out += mainNsText;
+        out +=
+            "\"><sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" "
+            "topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/></sheetView>"
+            "</sheetViews>";
+        if (!m_firstSeen.empty()) {
+            out += "<cols>";
+            for (const int col : m_firstSeen) {
+                const std::string n = std::to_string(col + 1);
+                const int width = std::clamp(m_widest[static_cast<std::size_t>(col)] + 3, 8, 50);
+                out += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + std::to_string(width) +
+                       "\" customWidth=\"1\"/>";
             }
-            const auto length = static_cast<int>(cell->display.size());
-            const auto [it, added] = widest.emplace(col, length);
-            if (added)
-                firstSeen.push_back(col);
-            else
-                it->second = std::max(it->second, length);
+            out += "</cols>";
         }
-        data += QStringLiteral("</row>");
+        out += "<sheetData>";
+        out += m_data;
+        out += "</sheetData></worksheet>";
+        return out;
     }
-    QString xml = declaration + "<worksheet xmlns=\"" + mainNs +
-                  "\"><sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" "
-                  "topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/></sheetView>"
-                  "</sheetViews>";
-    if (!firstSeen.empty()) {
-        xml += QStringLiteral("<cols>");
-        for (const int col : firstSeen) {
-            const QString n = QString::number(col + 1);
-            const int width = std::clamp(widest[col] + 3, 8, 50);
-            xml += QStringLiteral("<col min=\"") + n + "\" max=\"" + n + "\" width=\"" +
-                   QString::number(width) + "\" customWidth=\"1\"/>";
+
+private:
+    void cell(const Record& value, int col, const std::string& row, bool header) {
+        if (value.is_null()) return;
+        if (value.is_string()) {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (text.empty()) return;
+            return textCell(text, col, row, header);
         }
-        xml += QStringLiteral("</cols>");
+        if (value.is_number_integer()) {
+            const std::string digits = value.dump();
+            return numberCell(digits, false, static_cast<int>(digits.size()), col, row);
+        }
+        if (value.is_number_float()) {
+            const double v = value.get<double>();
+            if (!std::isfinite(v)) return textCell(shortestDigits(v), col, row, header);
+            char fixed[400];
+            const auto end =
+                std::to_chars(fixed, fixed + sizeof fixed, v, std::chars_format::fixed, 2);
+            return numberCell(shortestDigits(v), true, static_cast<int>(end.ptr - fixed), col, row);
+        }
+        textCell(value.dump(), col, row, header);
     }
-    return xml + "<sheetData>" + data + "</sheetData></worksheet>";
-}
+
+    void textCell(const std::string& text, int col, const std::string& row, bool header) {
+        m_data += "<c r=\"";
+        reference(col, row);
+        m_data += header ? "\" t=\"inlineStr\" s=\"1\"><is><t xml:space=\"preserve\">"
+                         : "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+        appendEscaped(m_data, text);
+        m_data += "</t></is></c>";
+        seen(col, utf16Length(text));
+    }
+
+    void numberCell(const std::string& digits, bool real, int shown, int col,
+                    const std::string& row) {
+        m_data += "<c r=\"";
+        reference(col, row);
+        m_data += real ? "\" s=\"2\"><v>" : "\"><v>";
+        m_data += digits;
+        m_data += "</v></c>";
+        seen(col, shown);
+    }
+
+    void reference(int col, const std::string& row) {
+        while (static_cast<int>(m_letters.size()) <= col)
+            m_letters.push_back(columnLetters(static_cast<int>(m_letters.size())));
+        m_data += m_letters[static_cast<std::size_t>(col)];
+        m_data += row;
+    }
+
+    void seen(int col, int length) {
+        const auto i = static_cast<std::size_t>(col);
+        if (m_widest.size() <= i) m_widest.resize(i + 1, -1);
+        if (m_widest[i] < 0) m_firstSeen.push_back(col);
+        m_widest[i] = std::max(m_widest[i], length);
+    }
+
+    std::string m_data;
+    std::vector<std::string> m_letters;
+    std::vector<int> m_widest;  // -1: no cell yet
+    std::vector<int> m_firstSeen;
+};
 
 QString contentTypes(std::size_t sheets) {
     QString xml = declaration +
@@ -196,6 +259,8 @@ QByteArray zipped(const std::vector<std::pair<QString, QByteArray>>& parts) {
             break;
         }
         zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), modified, 0);
+        // The fastest deflate level: the parts are plain XML that squeezes well anyway.
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     if (!ok) {
         zip_discard(archive);
@@ -222,32 +287,13 @@ QByteArray zipped(const std::vector<std::pair<QString, QByteArray>>& parts) {
 }  // namespace
 
 QString columnName(int index) {
-    QString name;
-    for (int n = index + 1; n > 0; n = (n - 1) / 26)
-        name.prepend(QChar(u'A' + (n - 1) % 26));
-    return name;
+    return QString::fromStdString(columnLetters(index));
 }
 
 QString escape(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
-            out += QLatin1Char(' ');
-        } else if (c == u'&') {
-            out += QStringLiteral("&amp;");
-        } else if (c == u'<') {
-            out += QStringLiteral("&lt;");
-        } else if (c == u'>') {
-            out += QStringLiteral("&gt;");
-        } else if (c == u'"') {
-            out += QStringLiteral("&quot;");
-        } else {
-            out += ch;
-        }
-    }
-    return out;
+    std::string out;
+    appendEscaped(out, text.toStdString());
+    return QString::fromStdString(out);
 }
 
 std::vector<QString> sheetNames(const std::vector<Sheet>& sheets) {
@@ -283,7 +329,7 @@ QByteArray buildXlsx(const std::vector<Sheet>& sheets) {
         {QStringLiteral("xl/styles.xml"), styles().toUtf8()}};
     for (std::size_t i = 0; i < sheets.size(); ++i)
         parts.emplace_back(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
-                           worksheet(sheets[i].rows).toUtf8());
+                           QByteArray::fromStdString(SheetWriter().xml(sheets[i].rows)));
     return zipped(parts);
 }
 
