@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include "cli_run.h"
 #include "clock.h"
 #include "db.h"
 #include "db_commands.h"
@@ -14,18 +15,6 @@
 using ::testing::HasSubstr;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun zelmarCli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = cli::run(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 class DocCommands : public ::testing::Test {
 protected:
