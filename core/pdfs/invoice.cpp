@@ -282,9 +282,11 @@ QByteArray rollInvoice(const Record& sale, const Record& settings, double widthM
             left += " -" + quantityText(*disc) + "%";
         left += "  GST " + quantityText(item.value("gstRate", Record())) + "%";
         flow.add(text(itemName(item), bold(b)), true);
-        flow.add(row(
-            {{text(left, body), Width::flex()},
-             {text(two(required(item, "total", where)), body, Align::Right), Width::content()}}));
+        // A little air between items keeps a long receipt readable at a glance.
+        flow.add(column({row({{text(left, body), Width::flex()},
+                              {text(two(required(item, "total", where)), body, Align::Right),
+                               Width::content()}}),
+                         space(i + 1 < items.size() ? 2 : 0)}));
     }
     flow.add(rollRule());
     const QString bill = QStringLiteral("the bill");

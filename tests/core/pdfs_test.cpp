@@ -216,8 +216,17 @@ TEST_F(InvoicePdf, LogoFollowsTheSetting) {
         for (const char* format : {"a4", "58mm"})
             EXPECT_EQ(imageCount(make(sale, "logo.pdf", format)), c.images) << format;
     }
-    // Without a logo the shop name is the first line of the roll.
+    // Without a logo the shop name is the first line of the roll, and on A4 it starts at the
+    // left margin; with the built-in logo it stands to the logo's right.
+    auto shopNameLeft = [&](const QString& path) {
+        const QString bbox = docs::runTool("pdftotext", {"-bbox", path, "-"}).out;
+        static const QRegularExpression word(R"re(xMin="([\d.]+)"[^>]*>ZELMAR<)re");
+        return word.match(bbox).captured(1).toDouble();
+    };
+    Db::saveSettings(Record{{"logo", nullptr}});
+    EXPECT_GT(shopNameLeft(make(sale, "logo-a4.pdf", "a4")), 28 + 60);
     Db::saveSettings(Record{{"logo", ""}});
+    EXPECT_NEAR(shopNameLeft(make(sale, "nologo-a4.pdf", "a4")), 28, 1);
     EXPECT_TRUE(docs::pdfText(make(sale, "nologo.pdf", "58mm")).trimmed().startsWith("ZELMAR"));
 }
 
@@ -242,6 +251,20 @@ TEST_F(InvoicePdf, ALongBillGoesOnOverPagesWithoutLosingALine) {
             pages[p].contains(QStringLiteral("page %1 of %2").arg(p + 1).arg(pages.size())));
     }
     EXPECT_EQ(docs::countOf(text, "TAX INVOICE"), 1);
+}
+
+TEST_F(InvoicePdf, ARollLongerThanAPdfPageGoesOnInASecondPiece) {
+    // A PDF page can't be taller than 14400 pt (5 m of roll); a receipt that long is cut.
+    const QString path = make(docs::longSale(900), "very-long-roll.pdf", "58mm");
+    const docs::PdfInfo info = docs::pdfInfo(path);
+    ASSERT_GE(info.pages, 2);
+    for (const auto& size : info.sizes) {
+        EXPECT_NEAR(size.first, 164.41, 0.01);
+        EXPECT_LE(size.second, 14400);
+    }
+    const QString text = docs::pdfText(path);
+    EXPECT_EQ(docs::countOf(text, "TOTAL"), 1);
+    EXPECT_EQ(docs::countOf(text, " x "), 900);
 }
 
 TEST_F(InvoicePdf, TextOutsideTheFontsIsReplacedVisibly) {
