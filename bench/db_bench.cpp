@@ -1,5 +1,6 @@
 // zelmar-bench: speed and memory of the record store over a five-year shop, each figure beside a
-// baseline that the same run measures, with a summary table at the end.
+// baseline that the same run measures, with a summary table at the end. The billing figures are
+// in billing_bench.cpp; this file runs them all.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <QDate>
 
+#include "bench_support.h"
 #include "db.h"
 #include "db_file.h"
 #include "record.h"
@@ -26,27 +28,9 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-// A monotonic timer for durations; the shop's "now" (clock.h) plays no part in measuring.
-using Stopwatch = std::chrono::steady_clock;
+using namespace bench;
 
 // --- fixtures and paths --------------------------------------------------------------------
-
-struct Paths {
-    fs::path dir;      // fixtures and the bench's scratch copies
-    fs::path fixture;  // the five-year shop
-    fs::path small;    // a shop of a hundredth the size, for the commit figure
-    fs::path scratch(const char* name) const { return dir / name; }
-};
-
-Paths& paths() {
-    static Paths p;
-    return p;
-}
-
-QString qpath(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 void runGenerator(const fs::path& out, double scale) {
     const std::string outText = out.string();
@@ -73,32 +57,7 @@ void ensureFixture(const fs::path& path, double scale) {
     fs::rename(partial, path);
 }
 
-// A private copy that the store may open for writing; the fixture itself stays untouched.
-fs::path scratchCopy(const fs::path& from, const char* name) {
-    const fs::path to = paths().scratch(name);
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    return to;
-}
-
 // --- measuring -----------------------------------------------------------------------------
-
-double secondsSince(Stopwatch::time_point start) {
-    return std::chrono::duration<double>(Stopwatch::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    return values.empty() ? 0 : sum / static_cast<double>(values.size());
-}
 
 // A field of /proc/self/status in kB, 0 when missing.
 std::int64_t statusKb(const std::string& field) {
@@ -125,37 +84,7 @@ std::string readWhole(const fs::path& path) {
     return content;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // --- the summary ---------------------------------------------------------------------------
-
-struct Figure {
-    std::string name;
-    std::string value;
-    std::string baseline;
-    std::optional<double> ratio;
-    std::optional<double> target;
-    std::string note;
-};
-
-std::vector<Figure>& figures() {
-    static std::vector<Figure> f;
-    return f;
-}
-
-std::string format(const char* pattern, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 void printSummary() {
     if (figures().empty()) return;
@@ -288,7 +217,6 @@ BENCHMARK(BM_MonthOfSales)->Iterations(10)->UseManualTime()->Unit(benchmark::kMi
 // one transaction, against writing the very bytes it appended to a plain file with one fsync.
 void BM_CommitBill(benchmark::State& state) {
     const fs::path dbPath = scratchCopy(paths().small, "commit.db");
-    const fs::path plainPath = paths().scratch("commit-plain.log");
     Db::open(qpath(dbPath));
 
     std::vector<std::int64_t> variantIds;
@@ -304,11 +232,9 @@ void BM_CommitBill(benchmark::State& state) {
     (*bill)["date"] = "2027-01-02";
     (*bill)["createdAt"] = "2027-01-02T11:30:00.000";
 
-    const int plainFd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    std::vector<double> commits, plain;
-    std::string appended;
+    PlainAppend plain("commit-plain.log");
+    std::vector<double> commits;
     std::size_t next = 0;
-    int rewrites = 0;
     for (auto _ : state) {
         const std::int64_t before = Db::file().byteCount();
         const auto start = Stopwatch::now();
@@ -325,45 +251,11 @@ void BM_CommitBill(benchmark::State& state) {
         });
         commits.push_back(secondsSince(start));
         state.SetIterationTime(commits.back());
-
-        // A commit that rewrote the file leaves no obsolete lines; its baseline reuses the bytes
-        // of the bill before. The file is opened afresh each time as a rewrite replaces it.
-        if (Db::file().obsoleteCount() == 0) {
-            ++rewrites;
-        } else {
-            appended.resize(static_cast<std::size_t>(Db::file().byteCount() - before));
-            const int readFd = ::open(dbPath.c_str(), O_RDONLY);
-            if (::pread(readFd, appended.data(), appended.size(), before) !=
-                static_cast<ssize_t>(appended.size()))
-                state.SkipWithError("could not read back the bill");
-            ::close(readFd);
-        }
-        if (appended.empty()) continue;
-        const auto plainStart = Stopwatch::now();
-        if (!writeAll(plainFd, appended) || ::fsync(plainFd) != 0)
-            state.SkipWithError("could not write the plain file");
-        plain.push_back(secondsSince(plainStart));
+        if (!plain.measure(dbPath, before)) state.SkipWithError("could not copy the bill's bytes");
     }
-    ::close(plainFd);
-
-    const double billUs = median(commits) * 1e6;
-    const double plainUs = median(plain) * 1e6;
-    state.counters["bill_us"] = billUs;
-    state.counters["plain_us"] = plainUs;
-    state.counters["ratio"] = billUs / plainUs;
-    state.counters["bill_mean_us"] = mean(commits) * 1e6;
-    state.counters["plain_mean_us"] = mean(plain) * 1e6;
-    state.counters["bytes"] = static_cast<double>(appended.size());
-    state.counters["rewrites"] = rewrites;
     const double smallMb = static_cast<double>(fs::file_size(paths().small)) / 1e6;
-    figures().push_back(
-        {"commit one bill with its fsync", format("%.0f us", billUs), format("%.0f us", plainUs),
-         billUs / plainUs, 1.5,
-         format("over the small shop (%.1f MB), ", smallMb) + std::to_string(commits.size()) +
-             " bills of " + std::to_string(appended.size()) +
-             " bytes vs write+fsync of the same bytes to a plain file; medians (means " +
-             format("%.0f", mean(commits) * 1e6) + " us vs " + format("%.0f", mean(plain) * 1e6) +
-             " us); " + std::to_string(rewrites) + " commits rewrote the file"});
+    reportCommit(state, "commit one bill with its fsync", commits, plain, 1.5,
+                 format("over the small shop (%.1f MB), ", smallMb));
 }
 BENCHMARK(BM_CommitBill)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -392,8 +284,8 @@ int main(int argc, char** argv) {
         ensureFixture(p.fixture, scale);
         ensureFixture(p.small, 0.01);
         benchmark::RunSpecifiedBenchmarks();
-        for (const char* name : {"month.db", "commit.db", "commit-plain.log"})
-            fs::remove(p.scratch(name));
+        for (const fs::path& scratch : p.scratches)
+            fs::remove(scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelmar-bench: %s\n", e.what());
         return 1;

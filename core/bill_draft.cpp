@@ -48,7 +48,7 @@ Record BillDraft::totals() const {
 
 BillDraft::View BillDraft::view() const {
     View v{lines(), Record()};
-    v.totals = gst::calcBill(Record(v.lines), interState);
+    v.totals = gst::calcBill(v.lines, interState);
     return v;
 }
 

@@ -2,6 +2,7 @@
 // order written here: the same figures must come out on every device and in every document.
 #include "gst.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -14,6 +15,12 @@ namespace {
 
 // The four settings the rules read, taken at the moment of the call. A value of the wrong
 // type falls back to the built-in default rather than failing inside a redraw.
+// A percent cut to its whole part; settings and records are not type-checked, so a wild value
+// is held to a range an int can take.
+int wholePercent(double value) {
+    return static_cast<int>(std::clamp(std::trunc(value), -1e6, 1e6));
+}
+
 struct Rules {
     bool pricesIncludeGst;
     int low;
@@ -24,13 +31,13 @@ struct Rules {
         const Record& s = Db::settings();
         const auto flag = s.find("pricesIncludeGst");
         return Rules{flag != s.end() && flag->is_boolean() ? flag->get<bool>() : true,
-                     static_cast<int>(std::trunc(numberField(s, "gstLow", 5))),
-                     static_cast<int>(std::trunc(numberField(s, "gstHigh", 18))),
+                     wholePercent(numberField(s, "gstLow", 5)),
+                     wholePercent(numberField(s, "gstHigh", 18)),
                      numberField(s, "gstThreshold", 2500)};
     }
 
     int rate(double fixedRate, double testPrice) const {
-        if (fixedRate >= 0) return static_cast<int>(std::trunc(fixedRate));
+        if (fixedRate >= 0) return wholePercent(fixedRate);
         // Exact comparison: a price equal to the limit takes the low rate.
         return testPrice <= threshold ? low : high;
     }
@@ -100,24 +107,23 @@ Record calcLine(double discountPct, double price, double fixedRate, double qty) 
     return line;
 }
 
-Record calcBill(const Record& lines, bool interState) {
+namespace {
+
+template <typename Lines>
+Record billOf(const Lines& lines, bool interState) {
     double taxableSum = 0, taxSum = 0, totalSum = 0;
     std::map<std::int64_t, std::pair<double, double>> byRate;
-    if (lines.is_array()) {
-        for (const Record& line : lines) {
-            const double taxable = numberField(line, "taxable");
-            const double tax = numberField(line, "tax");
-            taxableSum += taxable;
-            taxSum += tax;
-            totalSum += numberField(line, "total");
-            const auto rateIt = line.find("gstRate");
-            const auto rate = rateIt == line.end() ? std::nullopt : wholeNumber(*rateIt);
-            auto& entry = byRate[rate.value_or(
-                static_cast<std::int64_t>(std::trunc(numberField(line, "gstRate"))))];
-            // Rounded at each step, so a rate's figures match what a running sum shows.
-            entry.first = r2(entry.first + taxable);
-            entry.second = r2(entry.second + tax);
-        }
+    for (const Record& line : lines) {
+        const double taxable = numberField(line, "taxable");
+        const double tax = numberField(line, "tax");
+        taxableSum += taxable;
+        taxSum += tax;
+        totalSum += numberField(line, "total");
+        const std::int64_t rate = wholePercent(numberField(line, "gstRate"));
+        auto& entry = byRate[rate];
+        // Rounded at each step, so a rate's figures match what a running sum shows.
+        entry.first = r2(entry.first + taxable);
+        entry.second = r2(entry.second + tax);
     }
     const double grandTotal = std::round(totalSum);
     const double tax = r2(taxSum);
@@ -141,6 +147,17 @@ Record calcBill(const Record& lines, bool interState) {
     }
     bill["byRate"] = std::move(rates);
     return bill;
+}
+
+}  // namespace
+
+Record calcBill(const Record& lines, bool interState) {
+    if (!lines.is_array()) return billOf(Record::array(), interState);
+    return billOf(lines, interState);
+}
+
+Record calcBill(const std::vector<Record>& lines, bool interState) {
+    return billOf(lines, interState);
 }
 
 QString amountInWords(double amount) {

@@ -24,6 +24,7 @@ Record calcLine(double discountPct, double price, double fixedRate, double qty);
 // {taxable, tax, cgst, sgst, igst, roundOff, grandTotal, byRate} of lines holding at least
 // taxable, tax, total and gstRate (a JSON list of line maps).
 Record calcBill(const Record& lines, bool interState);
+Record calcBill(const std::vector<Record>& lines, bool interState);
 
 // "One Lakh Twenty Five Thousand Rupees Only".
 QString amountInWords(double amount);

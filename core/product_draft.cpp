@@ -1,6 +1,7 @@
 // The product editor's logic.
 #include "product_draft.h"
 
+#include <cmath>
 #include <set>
 
 #include "db.h"
@@ -28,7 +29,8 @@ ProductDraft::Row ProductDraft::Row::from(const Record& variant) {
     row.barcode = textField(variant, "barcode");
     row.purchase = numberText(variant.value("purchasePrice", Record()));
     row.mrp = numberText(variant.value("salePrice", Record()));
-    row.stock = variant.contains("qty") ? numberText(variant["qty"]) : QStringLiteral("0");
+    const Record qty = variant.value("qty", Record());
+    row.stock = qty.is_null() ? QStringLiteral("0") : numberText(qty);
     return row;
 }
 
@@ -47,8 +49,9 @@ ProductDraft::ProductDraft(std::optional<Record> product) {
     const auto storedHsn = p.find("hsn");
     hsn = storedHsn != p.end() && !storedHsn->is_null() ? textOf(*storedHsn)
                                                         : textField(Db::settings(), "defaultHsn");
+    // A rate that arrived through import or sync may be anything; only a sane one is taken.
     if (const auto rate = p.find("gst"); rate != p.end() && rate->is_number())
-        m_gst = static_cast<int>(rate->get<double>());
+        if (const double g = rate->get<double>(); std::fabs(g) < 1e6) m_gst = static_cast<int>(g);
     if (const auto stored = p.find("photo"); stored != p.end() && stored->is_string())
         photo = textOf(*stored);
     if (m_key)

@@ -1,8 +1,6 @@
 // Purchase lines and the record-store side of purchases.
 #include "purchases.h"
 
-#include <stdexcept>
-
 #include "gst.h"
 #include "sales.h"
 
@@ -43,15 +41,7 @@ std::int64_t savePurchase(const Record& purchase) {
 }
 
 void deletePurchase(const Record& purchase) {
-    const auto id = wholeNumber(purchase.value("id", Record()));
-    if (!id) throw std::logic_error("Db::deletePurchase: a purchase without its key");
-    transaction([&](Txn& txn) {
-        // As with bills: a purchase already deleted must not take its goods out twice.
-        const auto current = txn.get(purchases, Key{*id});
-        if (!current) return;
-        changeStockOfLines(txn, current->value("items", Record::array()), -1);
-        remove(txn, purchases, *id);
-    });
+    _deleteMovingStock(purchases, purchase, -1);
 }
 
 }  // namespace Db

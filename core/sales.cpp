@@ -29,15 +29,19 @@ Record saveSale(Record& sale) {
 }
 
 void deleteSale(const Record& sale) {
-    const auto id = wholeNumber(sale.value("id", Record()));
-    if (!id) throw std::logic_error("Db::deleteSale: a sale without its key");
+    _deleteMovingStock(sales, sale, +1);
+}
+
+void _deleteMovingStock(Store store, const Record& record, int sign) {
+    const auto id = wholeNumber(record.value("id", Record()));
+    if (!id) throw std::logic_error("Db: deleting a " + nameOf(store) + " record without its key");
     transaction([&](Txn& txn) {
-        // The bill as stored decides: a bill already deleted (here or on another device) must
-        // not put its stock back a second time.
-        const auto current = txn.get(sales, Key{*id});
+        // The record as stored decides: one already deleted (here or on another device) must
+        // not move its stock a second time.
+        const auto current = txn.get(store, Key{*id});
         if (!current) return;
-        changeStockOfLines(txn, current->value("items", Record::array()), +1);
-        remove(txn, sales, *id);
+        changeStockOfLines(txn, current->value("items", Record::array()), sign);
+        remove(txn, store, *id);
     });
 }
 

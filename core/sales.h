@@ -23,6 +23,10 @@ Record saveSale(Record& sale);
 // transaction.
 void deleteSale(const Record& sale);
 
+// Moves the stock of a stored bill or purchase by its lines' pieces (sign +1 or -1) and moves
+// the record to the recycle bin, in one transaction; a record no longer stored changes nothing.
+void _deleteMovingStock(Store store, const Record& record, int sign);
+
 // Adds delta pieces (a number; negative takes stock away) to a variant's stock and journals the
 // difference, so that other devices add it to their own count. A missing variant moves nothing.
 void _changeStock(Txn& txn, std::int64_t variantId, const Record& delta);

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
 #include "auth.h"
 #include "clock.h"
 #include "db.h"
@@ -32,3 +35,52 @@ protected:
 
     QTemporaryDir m_dir;
 };
+
+// Small helpers shared by the billing and stock tests.
+namespace fx {
+
+inline Record json(const char* text) {
+    return Record::parse(text);
+}
+
+// The change journal in the order it was written.
+inline std::vector<Record> journal() {
+    std::vector<Record> ops;
+    for (auto& [key, op] : Db::stored(Db::outbox))
+        ops.push_back(op);
+    return ops;
+}
+
+// The journal's kinds in order: "put variants", "qty", "del sales" ...
+inline std::vector<std::string> journalKinds() {
+    std::vector<std::string> kinds;
+    for (const Record& op : journal())
+        kinds.push_back(op["t"].get<std::string>() +
+                        (op.contains("s") ? " " + op["s"].get<std::string>() : std::string()));
+    return kinds;
+}
+
+inline Record stockOf(std::int64_t variant) {
+    const auto v = Db::get(Db::variants, variant);
+    return v ? (*v)["qty"] : Record();
+}
+
+// A product with one variant per entry of `variants` (JSON maps), in one transaction; gives
+// the variants' keys.
+inline std::vector<std::int64_t> shop(const char* product, std::vector<const char*> variants) {
+    std::vector<std::int64_t> keys;
+    Db::transaction([&](Db::Txn& txn) {
+        const auto p = Db::put(txn, Db::products, std::nullopt, Record::parse(product));
+        for (const char* v : variants) {
+            Record variant = Record::object();
+            variant["productId"] = p;
+            const Record fields = Record::parse(v);
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                variant[it.key()] = it.value();
+            keys.push_back(Db::put(txn, Db::variants, std::nullopt, variant));
+        }
+    });
+    return keys;
+}
+
+}  // namespace fx
