@@ -95,7 +95,8 @@ Timing timed(benchmark::State& state, F&& make) {
     return t;
 }
 
-// Baselines, measured before the figures that use them.
+// Baselines, measured before the figures that use them. Every figure runs a fixed number of
+// iterations so that the library calls it once and each figure is listed once.
 Timing& blankPage() {
     static Timing t;
     return t;
@@ -148,9 +149,14 @@ void BM_ReportXlsx(benchmark::State& state) {
            "baseline: Report::load of that year");
 }
 
-BENCHMARK(BM_BlankPdf)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InvoiceA4)->Arg(5)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Labels240)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlankPdf)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoiceA4)
+    ->Arg(5)
+    ->Arg(60)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Labels240)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
