@@ -299,32 +299,26 @@ class ImageBlock : public Block {
 public:
     ImageBlock(const QImage& picture, double maxWidth, double maxHeight, Align align)
         : m_align(align) {
-        // The paper is white: transparent parts of a logo are laid on white.
-        QImage flat(picture.size(), QImage::Format_RGB888);
-        flat.fill(Qt::white);
-        {
-            QImage source = picture.convertToFormat(QImage::Format_ARGB32);
-            for (int yy = 0; yy < source.height(); ++yy) {
-                const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(yy));
-                uchar* out = flat.scanLine(yy);
-                for (int xx = 0; xx < source.width(); ++xx) {
-                    const int a = qAlpha(in[xx]);
-                    out[3 * xx] = static_cast<uchar>((qRed(in[xx]) * a + 255 * (255 - a)) / 255);
-                    out[3 * xx + 1] =
-                        static_cast<uchar>((qGreen(in[xx]) * a + 255 * (255 - a)) / 255);
-                    out[3 * xx + 2] =
-                        static_cast<uchar>((qBlue(in[xx]) * a + 255 * (255 - a)) / 255);
-                }
-            }
-        }
         const double scale = std::min(maxWidth / picture.width(), maxHeight / picture.height());
         m_width = picture.width() * scale;
         m_height = picture.height() * scale;
         // More pixels than four per point only make the file bigger.
+        QImage source = picture.convertToFormat(QImage::Format_ARGB32);
         const int limit = static_cast<int>(std::ceil(std::max(m_width, m_height) * 4));
-        if (std::max(flat.width(), flat.height()) > limit)
-            flat = flat.scaled(limit, limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        m_rgb = flat;
+        if (std::max(source.width(), source.height()) > limit)
+            source = source.scaled(limit, limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // The paper is white: transparent parts of a logo are laid on white.
+        m_rgb = QImage(source.size(), QImage::Format_RGB888);
+        for (int yy = 0; yy < source.height(); ++yy) {
+            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(yy));
+            uchar* out = m_rgb.scanLine(yy);
+            for (int xx = 0; xx < source.width(); ++xx) {
+                const int a = qAlpha(in[xx]);
+                const int rgb[] = {qRed(in[xx]), qGreen(in[xx]), qBlue(in[xx])};
+                for (int k = 0; k < 3; ++k)
+                    out[3 * xx + k] = static_cast<uchar>((rgb[k] * a + 255 * (255 - a)) / 255);
+            }
+        }
     }
     double height(double width) const override { return m_height * fit(width); }
     double naturalWidth() const override { return m_width; }
