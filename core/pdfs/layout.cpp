@@ -418,30 +418,31 @@ public:
     void setPage(HPDF_Page page, double height) {
         m_page = page;
         m_height = height;
+        m_fill.reset();
+        m_stroke.reset();
+        m_lineWidth.reset();
     }
 
     void text(double x, double baseline, const std::string& encoded, const Style& style) override {
-        HPDF_Page_SetRGBFill(m_page, f(style.color.r), f(style.color.g), f(style.color.b));
+        setFill(style.color);
         HPDF_Page_BeginText(m_page);
         HPDF_Page_SetFontAndSize(m_page, style.bold ? m_bold : m_regular, f(style.size));
         HPDF_Page_TextOut(m_page, f(x), f(m_height - baseline), encoded.c_str());
         HPDF_Page_EndText(m_page);
     }
     void fillRect(double x, double top, double width, double height, Color color) override {
-        HPDF_Page_SetRGBFill(m_page, f(color.r), f(color.g), f(color.b));
+        setFill(color);
         HPDF_Page_Rectangle(m_page, f(x), f(m_height - top - height), f(width), f(height));
         HPDF_Page_Fill(m_page);
     }
     void strokeRect(double x, double top, double width, double height, double thickness,
                     Color color) override {
-        HPDF_Page_SetLineWidth(m_page, f(thickness));
-        HPDF_Page_SetRGBStroke(m_page, f(color.r), f(color.g), f(color.b));
+        setStroke(thickness, color);
         HPDF_Page_Rectangle(m_page, f(x), f(m_height - top - height), f(width), f(height));
         HPDF_Page_Stroke(m_page);
     }
     void line(double x1, double y1, double x2, double y2, double thickness, Color color) override {
-        HPDF_Page_SetLineWidth(m_page, f(thickness));
-        HPDF_Page_SetRGBStroke(m_page, f(color.r), f(color.g), f(color.b));
+        setStroke(thickness, color);
         HPDF_Page_MoveTo(m_page, f(x1), f(m_height - y1));
         HPDF_Page_LineTo(m_page, f(x2), f(m_height - y2));
         HPDF_Page_Stroke(m_page);
@@ -468,6 +469,25 @@ public:
 
 private:
     static HPDF_REAL f(double v) { return static_cast<HPDF_REAL>(v); }
+    // A table sets the same colours and line width thousands of times over; the page's
+    // content keeps them until they change.
+    void setFill(Color color) {
+        if (m_fill == color) return;
+        HPDF_Page_SetRGBFill(m_page, f(color.r), f(color.g), f(color.b));
+        m_fill = color;
+    }
+    void setStroke(double thickness, Color color) {
+        if (m_lineWidth != thickness) {
+            HPDF_Page_SetLineWidth(m_page, f(thickness));
+            m_lineWidth = thickness;
+        }
+        if (m_stroke != color) {
+            HPDF_Page_SetRGBStroke(m_page, f(color.r), f(color.g), f(color.b));
+            m_stroke = color;
+        }
+    }
+    std::optional<Color> m_fill, m_stroke;
+    std::optional<double> m_lineWidth;
     HPDF_Doc m_doc;
     HPDF_Font m_regular, m_bold;
     HPDF_Page m_page = nullptr;
