@@ -145,16 +145,16 @@ int labels(const std::vector<std::string>& args, std::ostream& out) {
     openDatabase(o.positional[0]);
     const std::vector<Record> variants = Db::variantsWithProduct();
     std::vector<pdfs::LabelEntry> entries;
-    for (const std::string& spec : codes) {
+    for (const std::string& wanted : codes) {
         // A barcode may hold a colon itself; only digits after the last one are a count.
-        std::string code = spec;
+        std::string code = wanted;
         std::int64_t copies = 1;
-        const auto colon = spec.rfind(':');
-        if (colon != std::string::npos && colon + 1 < spec.size() &&
-            spec.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
-            code = spec.substr(0, colon);
-            if (spec.size() - colon - 1 > 4) throw Failure{"At most 9999 copies of " + code};
-            copies = std::stoll(spec.substr(colon + 1));
+        const auto colon = wanted.rfind(':');
+        if (colon != std::string::npos && colon + 1 < wanted.size() &&
+            wanted.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+            code = wanted.substr(0, colon);
+            if (wanted.size() - colon - 1 > 4) throw Failure{"At most 9999 copies of " + code};
+            copies = std::stoll(wanted.substr(colon + 1));
         }
         const QString trimmed = QString::fromStdString(code).trimmed();
         const auto match = std::find_if(variants.begin(), variants.end(), [&](const Record& v) {

@@ -281,13 +281,13 @@ public:
 
 private:
     std::vector<double> resolve(double width) const {
-        std::vector<Width> specs;
+        std::vector<Width> kinds;
         std::vector<double> natural;
         for (const Cell& c : m_cells) {
-            specs.push_back(c.width);
+            kinds.push_back(c.width);
             natural.push_back(c.block ? c.block->naturalWidth() : 0);
         }
-        return resolveWidths(specs, natural, width);
+        return resolveWidths(kinds, natural, width);
     }
     std::vector<Cell> m_cells;
     VAlign m_valign;
@@ -583,21 +583,21 @@ QImage decodeImage(const QByteArray& bytes) {
     return picture;
 }
 
-std::vector<double> resolveWidths(const std::vector<Width>& specs,
+std::vector<double> resolveWidths(const std::vector<Width>& kinds,
                                   const std::vector<double>& natural, double width) {
-    std::vector<double> out(specs.size(), 0);
+    std::vector<double> out(kinds.size(), 0);
     double available = width;
     double weights = 0;
     double contentSum = 0;
     std::vector<std::size_t> content;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        switch (specs[i].kind) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        switch (kinds[i].kind) {
             case Width::Kind::Fixed:
-                out[i] = specs[i].value;
-                available -= specs[i].value;
+                out[i] = kinds[i].value;
+                available -= kinds[i].value;
                 break;
             case Width::Kind::Flex:
-                weights += specs[i].value;
+                weights += kinds[i].value;
                 break;
             case Width::Kind::Content:
                 content.push_back(i);
@@ -610,8 +610,8 @@ std::vector<double> resolveWidths(const std::vector<Width>& specs,
         for (const std::size_t i : content)
             out[i] = natural[i];
         const double rest = available - contentSum;
-        for (std::size_t i = 0; i < specs.size(); ++i)
-            if (specs[i].kind == Width::Kind::Flex) out[i] = rest * specs[i].value / weights;
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            if (kinds[i].kind == Width::Kind::Flex) out[i] = rest * kinds[i].value / weights;
         return out;
     }
     if (content.empty()) return out;

@@ -90,7 +90,7 @@ struct Width {
 // Fixed columns get their width, content columns their natural width, and flexible columns
 // share what is left by weight. Content columns shrink when the row would be too wide, and
 // grow to fill the width when nothing is flexible.
-std::vector<double> resolveWidths(const std::vector<Width>& specs,
+std::vector<double> resolveWidths(const std::vector<Width>& kinds,
                                   const std::vector<double>& natural, double width);
 
 enum class VAlign { Top, Bottom };

@@ -37,7 +37,7 @@ std::vector<std::string> linesOf(const BlockPtr& block, double width) {
 TEST(Layout, ColumnsShareTheWidth) {
     struct Case {
         const char* what;
-        std::vector<Width> specs;
+        std::vector<Width> kinds;
         std::vector<double> natural;
         double width;
         std::vector<double> expected;
@@ -61,7 +61,7 @@ TEST(Layout, ColumnsShareTheWidth) {
          {20, 135, 45}},
     };
     for (const Case& c : cases) {
-        const auto widths = resolveWidths(c.specs, c.natural, c.width);
+        const auto widths = resolveWidths(c.kinds, c.natural, c.width);
         ASSERT_EQ(widths.size(), c.expected.size()) << c.what;
         for (std::size_t i = 0; i < widths.size(); ++i)
             EXPECT_NEAR(widths[i], c.expected[i], 0.01) << c.what << " column " << i;
