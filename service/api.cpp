@@ -18,6 +18,14 @@ ApiResponse ok(Json reply) {
     return {200, reply.dump()};
 }
 
+std::string bearerKey(const std::string& header) {
+    const std::string prefix = "Bearer ";
+    if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0) return {};
+    return header.substr(prefix.size());
+}
+
+}  // namespace
+
 // Parses the body as a JSON object. Deeply nested input is refused while parsing, before it can
 // exhaust the stack of anything that walks it.
 Json parseObject(const std::string& text) {
@@ -40,14 +48,6 @@ std::size_t characters(const std::string& utf8) {
         if ((c & 0xC0) != 0x80) ++count;
     return count;
 }
-
-std::string bearerKey(const std::string& header) {
-    const std::string prefix = "Bearer ";
-    if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0) return {};
-    return header.substr(prefix.size());
-}
-
-}  // namespace
 
 std::string errorBody(const std::string& message) {
     Json body = Json::object();

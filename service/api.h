@@ -9,6 +9,7 @@
 
 #include "attempt_limiter.h"
 #include "storage/storage.h"
+#include "sync_batch.h"
 
 namespace service {
 
@@ -48,5 +49,12 @@ private:
 
 // {"error": message}
 std::string errorBody(const std::string& message);
+
+// Parses a request body as a JSON object; deeply nested input is refused while parsing, before
+// it can exhaust the stack of anything that walks it. Throws ApiError.
+Json parseObject(const std::string& text);
+
+// The number of characters of a UTF-8 text.
+std::size_t characters(const std::string& utf8);
 
 }  // namespace service

@@ -1,16 +1,23 @@
-// zelmar-service: the shop web service. Serves the sync calls of every shop in its database
-// over HTTP or HTTPS until SIGINT or SIGTERM.
+// zelmar-service: the shop web service. Serves sync, the shop page, e-mail codes and desktop
+// updates of every shop in its database over HTTP or HTTPS until SIGINT or SIGTERM; `publish`
+// puts a new desktop release into its releases folder.
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <curl/curl.h>
 #include <httplib.h>
 
 #include "api.h"
+#include "email_codes.h"
+#include "mailer.h"
+#include "releases.h"
 #include "routes.h"
+#include "shop_page.h"
 #include "storage/storage.h"
 
 namespace {
@@ -23,6 +30,8 @@ struct Options {
     std::string key;
     int threads = 16;
     bool behindProxy = false;
+    std::string releases = "releases";
+    service::MailSettings mail;
 };
 
 const char* const usage = R"(Usage: zelmar-service [options]
@@ -34,13 +43,33 @@ const char* const usage = R"(Usage: zelmar-service [options]
   --threads N      requests served at once (default 16)
   --behind-proxy   take the client's address from X-Forwarded-For (for the wrong-password
                    limit); only behind a reverse proxy that sets it
+  --releases DIR   folder of the published desktop release (default releases)
+  --smtp-server HOST          mail server for the e-mail codes (none: codes are refused)
+  --smtp-port N               its port (default 587; 465 for TLS from the start)
+  --smtp-user NAME            login at the mail server (then only over TLS)
+  --smtp-password-file FILE   file that holds the login's password (or set
+                              ZELMAR_SMTP_PASSWORD)
+  --smtp-from ADDRESS         sender address of the code mails
   --help           this text
 Prints "listening on URL" once it accepts requests.
+
+Usage: zelmar-service publish --installer FILE --build N [--version TEXT] [--notes TEXT]
+                              [--releases DIR]
+Copies the installer into the releases folder and writes its version.json.
 )";
 
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "zelmar-service: " << message << "\n";
     std::exit(2);
+}
+
+// The first line of the file, so the password never shows in the process list.
+std::string passwordFrom(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) fail("cannot read the SMTP password from " + path);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
 }
 
 int number(const std::string& text, const char* what) {
@@ -75,6 +104,18 @@ Options parse(int argc, char** argv) {
             o.threads = std::max(1, number(value(), "thread count"));
         else if (arg == "--behind-proxy")
             o.behindProxy = true;
+        else if (arg == "--releases")
+            o.releases = value();
+        else if (arg == "--smtp-server")
+            o.mail.server = value();
+        else if (arg == "--smtp-port")
+            o.mail.port = number(value(), "SMTP port");
+        else if (arg == "--smtp-user")
+            o.mail.user = value();
+        else if (arg == "--smtp-password-file")
+            o.mail.password = passwordFrom(value());
+        else if (arg == "--smtp-from")
+            o.mail.from = value();
         else if (arg == "--help") {
             std::cout << usage;
             std::exit(0);
@@ -82,13 +123,48 @@ Options parse(int argc, char** argv) {
             fail("unknown option " + arg + "\n" + usage);
     }
     if (o.cert.empty() != o.key.empty()) fail("--cert and --key go together");
+    if (o.mail.password.empty())
+        if (const char* password = std::getenv("ZELMAR_SMTP_PASSWORD")) o.mail.password = password;
+    if (!o.mail.server.empty() && o.mail.from.empty()) fail("--smtp-server needs --smtp-from");
     return o;
+}
+
+int publish(int argc, char** argv) {
+    service::Release release;
+    std::string releases = "releases";
+    bool haveBuild = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) fail(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--installer")
+            release.installer = value();
+        else if (arg == "--build") {
+            release.build = number(value(), "build number");
+            haveBuild = true;
+        } else if (arg == "--version")
+            release.version = value();
+        else if (arg == "--notes")
+            release.notes = value();
+        else if (arg == "--releases")
+            releases = value();
+        else
+            fail("unknown option " + arg + "\n" + usage);
+    }
+    if (release.installer.empty() || !haveBuild) fail("publish needs --installer and --build");
+    if (const auto problem = service::publishRelease(releases, release)) fail(*problem);
+    std::cout << "published build " << release.build << " in " << releases << std::endl;
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "publish") return publish(argc, argv);
     const Options options = parse(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
 
     // Signals are taken by one thread that stops the server, so the stop runs outside any
     // signal handler.
@@ -106,6 +182,17 @@ int main(int argc, char** argv) {
         fail(e.what());
     }
     service::Api api(*storage);
+    service::ShopPage shop(*storage);
+    service::EmailCodes::Mail mail;
+    if (!options.mail.server.empty())
+        mail = [settings = options.mail](const std::string& to, const std::string& code) {
+            auto problem =
+                service::sendMail(settings, to, "Your ZELMAR code", service::codeMailText(code));
+            // The operator needs to know why mail fails; the reason never holds the code.
+            if (problem) std::cerr << "zelmar-service: mail not sent: " << *problem << std::endl;
+            return problem;
+        };
+    service::EmailCodes codes(mail, [] { return std::chrono::steady_clock::now(); });
 
     std::unique_ptr<httplib::Server> server;
     if (options.cert.empty()) {
@@ -119,7 +206,8 @@ int main(int argc, char** argv) {
     server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Replies go out at once instead of waiting for the client's delayed acknowledgement.
     server->set_tcp_nodelay(true);
-    service::installRoutes(*server, api, {.behindProxy = options.behindProxy});
+    service::installRoutes(*server, {api, shop, codes},
+                           {.behindProxy = options.behindProxy, .releases = options.releases});
 
     const int port = options.port == 0
                          ? server->bind_to_any_port(options.host)

@@ -1,9 +1,13 @@
 // The HTTP face of the service: which paths reach which call, and JSON bodies for every error.
 #pragma once
 
+#include <string>
+
 #include <httplib.h>
 
 #include "api.h"
+#include "email_codes.h"
+#include "shop_page.h"
 
 namespace service {
 
@@ -12,8 +16,16 @@ struct RouteOptions {
     // the last entry of X-Forwarded-For, which the proxy appends.
     bool behindProxy = false;
     std::size_t maxBodyBytes = 32 * 1024 * 1024;
+    // Where `publish` puts the desktop installer and its version file.
+    std::string releases = "releases";
 };
 
-void installRoutes(httplib::Server& server, Api& api, const RouteOptions& options);
+struct Services {
+    Api& api;
+    ShopPage& shop;
+    EmailCodes& codes;
+};
+
+void installRoutes(httplib::Server& server, Services services, const RouteOptions& options);
 
 }  // namespace service

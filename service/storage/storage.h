@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace service {
@@ -61,6 +62,13 @@ public:
     virtual void setApplied(std::int64_t device, std::int64_t n) = 0;
     // Changes with a sequence number above `since`, in sequence order, at most `limit`.
     virtual std::vector<SequencedChange> changesAfter(std::int64_t since, std::size_t limit) = 0;
+    // Every record of the store that is not deleted, as (key, JSON text), in key order.
+    virtual std::vector<std::pair<std::int64_t, std::string>> records(const std::string& store) = 0;
+    // The highest key the store has ever held, deleted records included; 0 when none.
+    virtual std::int64_t highestKey(const std::string& store) = 0;
+    // The shop's last sequence number: it changes with every write, so it dates anything
+    // built from the shop's records.
+    virtual std::int64_t lastSequence() = 0;
 };
 
 class Storage {

@@ -93,6 +93,28 @@ public:
         return out;
     }
 
+    std::vector<std::pair<std::int64_t, std::string>> records(const std::string& store) override {
+        const auto r = m_work.exec_params(
+            "SELECT id, body FROM records WHERE shop=$1 AND store=$2 AND NOT deleted ORDER BY id",
+            m_shop, store);
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        out.reserve(r.size());
+        for (const auto& row : r)
+            out.emplace_back(row[0].as<std::int64_t>(), row[1].as<std::string>());
+        return out;
+    }
+
+    std::int64_t highestKey(const std::string& store) override {
+        const auto r = m_work.exec_params(
+            "SELECT COALESCE(MAX(id), 0) FROM records WHERE shop=$1 AND store=$2", m_shop, store);
+        return r[0][0].as<std::int64_t>();
+    }
+
+    std::int64_t lastSequence() override {
+        const auto r = m_work.exec_params("SELECT seq FROM shops WHERE shop=$1", m_shop);
+        return r.empty() ? 0 : r[0][0].as<std::int64_t>();
+    }
+
 private:
     pqxx::work& m_work;
     std::string m_shop;

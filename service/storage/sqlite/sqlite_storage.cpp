@@ -143,6 +143,30 @@ public:
         return out;
     }
 
+    std::vector<std::pair<std::int64_t, std::string>> records(const std::string& store) override {
+        Statement q(m_db,
+                    "SELECT id, body FROM records WHERE shop=? AND store=? AND deleted=0 "
+                    "ORDER BY id");
+        q.bind(1, m_shop).bind(2, store);
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        while (q.step())
+            out.emplace_back(q.integer(0), q.text(1));
+        return out;
+    }
+
+    std::int64_t highestKey(const std::string& store) override {
+        Statement q(m_db, "SELECT COALESCE(MAX(id), 0) FROM records WHERE shop=? AND store=?");
+        q.bind(1, m_shop).bind(2, store);
+        q.step();
+        return q.integer(0);
+    }
+
+    std::int64_t lastSequence() override {
+        Statement q(m_db, "SELECT seq FROM shops WHERE shop=?");
+        q.bind(1, m_shop);
+        return q.step() ? q.integer(0) : 0;
+    }
+
 private:
     sqlite3* m_db;
     std::string m_shop;

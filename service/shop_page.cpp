@@ -1,0 +1,377 @@
+// The online shop: which products the page offers, and how an order is checked, priced and put
+// into the shop's records.
+#include "shop_page.h"
+
+#include <cmath>
+#include <ctime>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include "whole_number.h"
+
+namespace service {
+
+namespace {
+
+constexpr std::size_t maxNameChars = 80;
+constexpr std::size_t maxAddressChars = 400;
+constexpr std::size_t maxNoteChars = 300;
+constexpr std::size_t maxLines = 30;
+constexpr std::int64_t maxPiecesPerLine = 20;
+
+std::optional<Json> parsed(const std::string& text) {
+    Json value = Json::parse(text, nullptr, false);
+    if (!value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::optional<Json> live(ShopTxn& txn, const std::string& store, std::int64_t id) {
+    const auto stored = txn.record(store, id);
+    if (!stored || stored->deleted) return std::nullopt;
+    return parsed(stored->body);
+}
+
+std::string text(const Json& record, const char* field) {
+    const auto it = record.find(field);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool storeOn(ShopTxn& txn) {
+    const auto settings = live(txn, "settings", 0);
+    if (!settings) return false;
+    const auto it = settings->find("storeOn");
+    return it != settings->end() && *it == true;
+}
+
+// A sale price the page can offer: a positive finite number.
+bool offered(const Json& variant) {
+    const auto it = variant.find("salePrice");
+    if (it == variant.end() || !it->is_number()) return false;
+    const double price = it->get<double>();
+    return std::isfinite(price) && price > 0;
+}
+
+bool inStock(const Json& variant) {
+    const auto it = variant.find("qty");
+    return it != variant.end() && it->is_number() && it->get<double>() > 0;
+}
+
+bool hasPhoto(const Json& product) {
+    return !text(product, "photo").empty();
+}
+
+std::string versionOf(const std::string& photo) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(photo.data()), photo.size(), digest);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < 8; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> decodeBase64(const std::string& text) {
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    if (n < 0) return std::nullopt;
+    // The block decoder counts the "=" fill as zero bytes.
+    std::size_t size = static_cast<std::size_t>(n);
+    if (text.ends_with("=="))
+        size -= 2;
+    else if (text.ends_with("="))
+        size -= 1;
+    out.resize(size);
+    return out;
+}
+
+// Texts typed by customers: trimmed, with line breaks kept only where a field may have them and
+// every other control character dropped.
+std::string cleanText(const std::string& in, bool multiline) {
+    std::string out;
+    for (const char c : in) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\n' && multiline)
+            out += c;
+        else if (u == '\t' || u == '\n' || u == '\r')
+            out += ' ';
+        else if (u >= 0x20 && u != 0x7f)
+            out += c;
+    }
+    const auto first = out.find_first_not_of(" \n");
+    if (first == std::string::npos) return {};
+    const auto last = out.find_last_not_of(" \n");
+    return out.substr(first, last - first + 1);
+}
+
+std::string field(const Json& body, const char* name) {
+    const auto it = body.find(name);
+    if (it == body.end() || it->is_null()) return {};
+    if (!it->is_string()) throw ApiError(400, std::string(name) + " must be a text.");
+    return it->get<std::string>();
+}
+
+// An Indian mobile number as ten digits: spaces and dashes are allowed, and +91, 91 or 0 before
+// the number.
+std::optional<std::string> mobileNumber(const std::string& typed) {
+    std::string digits;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        const char c = typed[i];
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if (c == '+' && digits.empty() && i == typed.find_first_not_of(' '))
+            continue;
+        else if (c != ' ' && c != '-')
+            return std::nullopt;
+    }
+    if (digits.size() == 12 && digits.starts_with("91")) digits.erase(0, 2);
+    if (digits.size() == 11 && digits.starts_with("0")) digits.erase(0, 1);
+    if (digits.size() != 10 || digits[0] < '6') return std::nullopt;
+    return digits;
+}
+
+// A local date-time with milliseconds and no zone, the form of the records' moments.
+std::string moment() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buffer[40];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+    char full[48];
+    std::snprintf(full, sizeof full, "%s.%03d", buffer, static_cast<int>(millis));
+    return full;
+}
+
+// Rupees rounded to paise, half away from zero; whole amounts stay whole numbers.
+Json money(double amount, bool whole) {
+    if (whole) return static_cast<std::int64_t>(std::llround(amount));
+    return std::round(amount * 100.0) / 100.0;
+}
+
+ApiResponse ok(Json reply) {
+    reply["ok"] = true;
+    return {200, reply.dump()};
+}
+
+}  // namespace
+
+ShopPage::ShopPage(Storage& storage)
+    : m_storage(storage),
+      // Every placed order counts as a try: 10 an hour from one address, 500 for one shop.
+      m_orders(10, 500, std::chrono::hours(1), [] { return std::chrono::steady_clock::now(); }) {}
+
+bool ShopPage::current(const std::string& shop, Catalogue& out) {
+    std::lock_guard lock(m_mutex);
+    return m_storage.inShop(shop, [&](ShopTxn& txn) {
+        Catalogue& cached = m_catalogues[shop];
+        const std::int64_t seq = txn.lastSequence();
+        if (cached.seq == seq) {
+            out = cached;
+            return;
+        }
+        Catalogue fresh;
+        fresh.seq = seq;
+        Json page = Json::object();
+        page["ok"] = true;
+        const bool open = storeOn(txn);
+        page["open"] = open;
+        Json about = Json::object();
+        if (const auto settings = live(txn, "settings", 0)) {
+            about["name"] = text(*settings, "shopName");
+            about["phone"] = text(*settings, "phone");
+            about["city"] = text(*settings, "city");
+        }
+        page["shop"] = std::move(about);
+        Json products = Json::array();
+        if (open) {
+            std::map<std::int64_t, Json> variantsOf;
+            for (const auto& [id, body] : txn.records("variants")) {
+                const auto v = parsed(body);
+                if (!v || !offered(*v)) continue;
+                const auto productId = wholeNumber(v->value("productId", Json()));
+                if (!productId) continue;
+                Json line = Json::object();
+                line["id"] = id;
+                line["size"] = text(*v, "size");
+                line["color"] = text(*v, "color");
+                line["price"] = (*v)["salePrice"];
+                line["inStock"] = inStock(*v);
+                variantsOf[*productId].push_back(std::move(line));
+            }
+            const auto all = txn.records("products");
+            // Newest products first.
+            for (auto it = all.rbegin(); it != all.rend(); ++it) {
+                const auto found = variantsOf.find(it->first);
+                if (found == variantsOf.end()) continue;
+                const auto p = parsed(it->second);
+                if (!p || !hasPhoto(*p)) continue;
+                const std::string version = versionOf(text(*p, "photo"));
+                fresh.photoVersions[it->first] = version;
+                Json product = Json::object();
+                product["id"] = it->first;
+                product["name"] = text(*p, "name");
+                product["category"] = text(*p, "category");
+                product["brand"] = text(*p, "brand");
+                product["photo"] = version;
+                product["variants"] = std::move(found->second);
+                products.push_back(std::move(product));
+            }
+        }
+        page["products"] = std::move(products);
+        fresh.text = page.dump();
+        cached = fresh;
+        out = std::move(fresh);
+    });
+}
+
+ApiResponse ShopPage::catalogue(const std::string& shop) {
+    try {
+        Catalogue c;
+        if (!current(shop, c)) return {404, errorBody("This shop has no online shop here.")};
+        return {200, c.text};
+    } catch (const StorageError&) {
+        return {503, errorBody("The shop could not be loaded. Try again in a minute.")};
+    }
+}
+
+std::optional<Photo> ShopPage::photo(const std::string& shop, std::int64_t productId) {
+    std::optional<Photo> out;
+    try {
+        Catalogue c;
+        if (!current(shop, c)) return std::nullopt;
+        const auto version = c.photoVersions.find(productId);
+        if (version == c.photoVersions.end()) return std::nullopt;
+        m_storage.inShop(shop, [&](ShopTxn& txn) {
+            const auto product = live(txn, "products", productId);
+            if (!product) return;
+            const auto jpeg = decodeBase64(text(*product, "photo"));
+            if (jpeg) out = Photo{*jpeg, versionOf(text(*product, "photo"))};
+        });
+    } catch (const StorageError&) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+ApiResponse ShopPage::order(const std::string& shop, const std::string& requestBody,
+                            const std::string& client) {
+    try {
+        const Json body = parseObject(requestBody);
+        const std::string name = cleanText(field(body, "name"), false);
+        const std::string phoneTyped = cleanText(field(body, "phone"), false);
+        const std::string address = cleanText(field(body, "address"), true);
+        const std::string note = cleanText(field(body, "note"), true);
+        if (name.empty()) throw ApiError(400, "Enter your name.");
+        if (characters(name) > maxNameChars)
+            throw ApiError(400, "The name is too long (80 characters at most).");
+        const auto phone = mobileNumber(phoneTyped);
+        if (!phone) throw ApiError(400, "Enter a 10-digit mobile number.");
+        if (address.empty()) throw ApiError(400, "Enter the delivery address.");
+        if (characters(address) > maxAddressChars)
+            throw ApiError(400, "The address is too long (400 characters at most).");
+        if (characters(note) > maxNoteChars)
+            throw ApiError(400, "The note is too long (300 characters at most).");
+
+        const auto items = body.find("items");
+        if (items == body.end() || !items->is_array() || items->empty())
+            throw ApiError(400, "Your cart is empty.");
+        if (items->size() > maxLines)
+            throw ApiError(400, "An order can have at most 30 different items.");
+        // Wanted pieces per variant, in the order the customer added them.
+        std::vector<std::pair<std::int64_t, std::int64_t>> wanted;
+        for (const Json& item : *items) {
+            if (!item.is_object()) throw ApiError(400, "The cart is not valid.");
+            const auto id = wholeNumber(item.value("variantId", Json()));
+            const auto qty = wholeNumber(item.value("qty", Json()));
+            if (!id) throw ApiError(400, "The cart is not valid.");
+            if (!qty || *qty < 1) throw ApiError(400, "Each item needs a quantity of 1 or more.");
+            bool merged = false;
+            for (auto& [known, pieces] : wanted)
+                if (known == *id) {
+                    pieces += *qty;
+                    merged = true;
+                }
+            if (!merged) wanted.emplace_back(*id, *qty);
+        }
+        for (const auto& [id, pieces] : wanted)
+            if (pieces > maxPiecesPerLine)
+                throw ApiError(400, "You can order at most 20 pieces of one item.");
+
+        if (!m_orders.allowed(client, shop))
+            throw ApiError(429, "Too many orders from this connection. Try again in an hour.");
+
+        std::int64_t key = 0;
+        Json total;
+        const bool found = m_storage.inShop(shop, [&](ShopTxn& txn) {
+            if (!storeOn(txn))
+                throw ApiError(403, "The online shop is closed right now. Try again later.");
+            Json lines = Json::array();
+            double sum = 0;
+            bool whole = true;
+            for (const auto& [id, pieces] : wanted) {
+                const auto variant = live(txn, "variants", id);
+                const auto productId =
+                    variant ? wholeNumber(variant->value("productId", Json())) : std::nullopt;
+                const auto product =
+                    productId ? live(txn, "products", *productId) : std::optional<Json>();
+                if (!variant || !product || !offered(*variant) || !hasPhoto(*product))
+                    throw ApiError(409,
+                                   "An item in your cart is no longer sold online. Reload the "
+                                   "page and choose again.");
+                const std::string title = text(*product, "name");
+                const std::string size = text(*variant, "size");
+                const std::string color = text(*variant, "color");
+                if (!inStock(*variant))
+                    throw ApiError(409, "Sorry, " + title + (size.empty() ? "" : " " + size) +
+                                            (color.empty() ? "" : " " + color) +
+                                            " is sold out. Remove it from the cart.");
+                const Json& price = (*variant)["salePrice"];
+                whole = whole && price.is_number_integer();
+                sum += price.get<double>() * static_cast<double>(pieces);
+                Json line = Json::object();
+                line["variantId"] = id;
+                line["name"] = title;
+                line["size"] = size;
+                line["color"] = color;
+                line["qty"] = pieces;
+                line["price"] = price;
+                lines.push_back(std::move(line));
+            }
+            total = money(sum, whole);
+            key = txn.highestKey("orders") + 1;
+            Json record = Json::object();
+            record["status"] = "new";
+            record["at"] = moment();
+            record["name"] = name;
+            record["phone"] = *phone;
+            record["address"] = address;
+            record["note"] = note;
+            record["items"] = std::move(lines);
+            record["total"] = total;
+            txn.write("orders", key, record.dump());
+        });
+        if (!found) throw ApiError(404, "This shop has no online shop here.");
+        m_orders.failed(client, shop);
+        Json reply = Json::object();
+        reply["order"] = "W-" + std::to_string(key);
+        reply["total"] = total;
+        return ok(std::move(reply));
+    } catch (const ApiError& e) {
+        return {e.status(), errorBody(e.what())};
+    } catch (const Json::exception&) {
+        return {400, errorBody("The order is not valid.")};
+    } catch (const StorageError&) {
+        return {503, errorBody("The order could not be saved. Try again in a minute.")};
+    }
+}
+
+}  // namespace service
