@@ -79,8 +79,12 @@ void webPage(httplib::Response& res, const char* name) {
 
 void installShop(httplib::Server& server, ShopPage& shop, const RouteOptions& options) {
     const std::string root = shopRoot;
-    server.Get(root + "shop/?",
+    server.Get(root + "shop",
                [](const httplib::Request&, httplib::Response& res) { webPage(res, "index.html"); });
+    // The page's files are addressed relative to ".../shop", so "/shop/" must not show it.
+    server.Get(root + "shop/", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect(req.path.substr(0, req.path.size() - 1));
+    });
     server.Get(root + R"(shop/(shop\.js|shop\.css))",
                [](const httplib::Request& req, httplib::Response& res) {
                    webPage(res, req.matches[2].str().c_str());

@@ -41,6 +41,13 @@ public:
                   const std::optional<std::string>& key = std::nullopt) {
         return post(call, body.dump(), key);
     }
+    // A POST to a path under the shop's root that is not an /api call.
+    RawReply postTo(const std::string& path, const std::string& body) {
+        return read(m_client.Post((m_prefix + path).c_str(), body, "application/json"));
+    }
+    RawReply postTo(const std::string& path, const nlohmann::ordered_json& body) {
+        return postTo(path, body.dump());
+    }
     RawReply get(const std::string& path) { return read(m_client.Get((m_prefix + path).c_str())); }
 
     // A device of the shop: its number from connect.

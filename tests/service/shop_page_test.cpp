@@ -1,0 +1,368 @@
+// The online shop of the real service process on each storage back-end: what the catalogue
+// offers, photos and their caching, orders priced by the service and fetched by devices, closed
+// shops, bad orders and the order limit.
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include "backends.h"
+#include "raw_client.h"
+#include "service_process.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const std::string password = "shop-secret-1";
+// The bytes of a photo as the product record holds them, and their base64 text.
+const std::string photoBytes = std::string("\xff\xd8\xff\xe0 small jpeg \x00\x01 end", 22);
+const std::string photoText = "/9j/4CBzbWFsbCBqcGVnIAABIGVuZA==";
+
+Json put(const std::string& store, std::int64_t id, Json d, std::int64_t n) {
+    Json op = Json::object();
+    op["t"] = "put";
+    op["s"] = store;
+    op["id"] = id;
+    op["d"] = std::move(d);
+    op["n"] = n;
+    return op;
+}
+
+Json variant(std::int64_t productId, const char* size, const char* color, Json price, Json qty) {
+    Json v = Json::object();
+    v["productId"] = productId;
+    v["size"] = size;
+    v["color"] = color;
+    v["barcode"] = std::string("B") + size + color;
+    v["purchasePrice"] = 200;
+    v["salePrice"] = std::move(price);
+    v["qty"] = std::move(qty);
+    return v;
+}
+
+Json order(Json items) {
+    Json o = Json::object();
+    o["name"] = "Asha Rao";
+    o["phone"] = "+91 98200 11111";
+    o["address"] = "12 MG Road\nPune 411001";
+    o["note"] = "Call before coming";
+    o["items"] = std::move(items);
+    return o;
+}
+
+class ShopPageTest : public ServiceOnBackend {
+protected:
+    RawClient client(const std::string& prefix = "") { return RawClient(m_service.port(), prefix); }
+
+    // A shop whose device sent its settings, products and variants:
+    // 1 "Cotton Kurta" with a photo: 11 (M Blue 499, 3 in stock), 12 (L Blue 549.5, none left),
+    //   13 (XL Blue, no sale price);
+    // 2 "Plain Tee" without a photo: 21 (M White 299);
+    // 3 "Linen Shirt" with a photo but no priced variant: 31;
+    // 4 "Silk Saree" with a photo: 41 (Free Red 1999, 1 in stock).
+    std::int64_t syncedShop(RawClient& c, bool storeOn = true) {
+        EXPECT_TRUE(c.post("setup", Json{{"key", password}}).ok());
+        m_device = c.connect(password);
+        Json settings = Json::object();
+        settings["shopName"] = "ZELMAR CLOTHING";
+        settings["city"] = "Pune";
+        settings["phone"] = "020 2553 0000";
+        settings["storeOn"] = storeOn;
+        settings["sheetSecret"] = "never-on-the-page";
+        const Json ops = Json::array({
+            put("settings", 0, settings, 1),
+            put("products", 1,
+                {{"name", "Cotton Kurta"}, {"brand", "Zelmar"}, {"photo", photoText}}, 2),
+            put("variants", 11, variant(1, "M", "Blue", 499, 3), 3),
+            put("variants", 12, variant(1, "L", "Blue", 549.5, 0), 4),
+            put("variants", 13, variant(1, "XL", "Blue", 0, 4), 5),
+            put("products", 2, {{"name", "Plain Tee"}}, 6),
+            put("variants", 21, variant(2, "M", "White", 299, 9), 7),
+            put("products", 3, {{"name", "Linen Shirt"}, {"photo", photoText}}, 8),
+            put("variants", 31, variant(3, "M", "", nullptr, 2), 9),
+            put("products", 4, {{"name", "Silk Saree"}, {"photo", photoText}}, 10),
+            put("variants", 41, variant(4, "Free", "Red", 1999, 1), 11),
+        });
+        const RawReply r = c.sync(password, m_device, 0, ops);
+        EXPECT_TRUE(r.ok()) << r.text;
+        m_since = r.json["seq"].get<std::int64_t>();
+        return m_device;
+    }
+
+    // The changes a device gets at its next sync.
+    Json nextChanges(RawClient& c) {
+        const RawReply r = c.sync(password, m_device, m_since);
+        EXPECT_TRUE(r.ok()) << r.text;
+        m_since = r.json["seq"].get<std::int64_t>();
+        return r.json["changes"];
+    }
+
+    RawReply placeOrder(RawClient& c, const Json& body) { return c.postTo("/shop/order", body); }
+
+    std::int64_t m_device = 0;
+    std::int64_t m_since = 0;
+};
+
+TEST_P(ShopPageTest, TheCatalogueOffersProductsWithAPhotoAndASalePrice) {
+    RawClient c = client();
+    syncedShop(c);
+    const RawReply page = c.get("/shop/catalogue.json");
+    ASSERT_TRUE(page.ok()) << page.text;
+    EXPECT_EQ(page.json["open"], true);
+    EXPECT_EQ(page.json["shop"].dump(),
+              R"({"name":"ZELMAR CLOTHING","phone":"020 2553 0000","city":"Pune"})");
+    EXPECT_EQ(page.text.find("never-on-the-page"), std::string::npos);
+    const Json& products = page.json["products"];
+    ASSERT_EQ(products.size(), 2u) << products.dump();
+    // Newest first; the tee has no photo, the linen shirt no price, XL no sale price.
+    EXPECT_EQ(products[0]["name"], "Silk Saree");
+    EXPECT_EQ(products[1]["name"], "Cotton Kurta");
+    EXPECT_EQ(products[1]["brand"], "Zelmar");
+    EXPECT_EQ(products[1]["variants"].dump(),
+              R"([{"id":11,"size":"M","color":"Blue","price":499,"inStock":true},)"
+              R"({"id":12,"size":"L","color":"Blue","price":549.5,"inStock":false}])");
+    EXPECT_EQ(products[1]["photo"].get<std::string>().size(), 16u);
+    // No photo text in the catalogue: photos come one by one.
+    EXPECT_EQ(page.text.find(photoText), std::string::npos);
+
+    // A change from a device shows at once: the saree is deleted.
+    ASSERT_TRUE(c.sync(password, m_device, m_since,
+                       Json::array({{{"t", "del"}, {"s", "products"}, {"id", 4}, {"n", 12}}}))
+                    .ok());
+    const RawReply after = c.get("/shop/catalogue.json");
+    ASSERT_EQ(after.json["products"].size(), 1u);
+    EXPECT_EQ(after.json["products"][0]["name"], "Cotton Kurta");
+}
+
+TEST_P(ShopPageTest, AnOrderIsPricedByTheServiceAndReachesTheDevices) {
+    RawClient c = client();
+    syncedShop(c);
+    nextChanges(c);
+    // The browser's own prices and names are ignored.
+    const RawReply placed =
+        placeOrder(c, order(Json::array({{{"variantId", 11}, {"qty", 2}, {"price", 1}},
+                                         {{"variantId", 41}, {"qty", 1}, {"name", "Cheap"}}})));
+    ASSERT_TRUE(placed.ok()) << placed.text;
+    EXPECT_EQ(placed.json["order"], "W-1");
+    EXPECT_EQ(placed.json["total"], 2997);
+
+    const Json changes = nextChanges(c);
+    ASSERT_EQ(changes.size(), 1u) << changes.dump();
+    EXPECT_EQ(changes[0]["s"], "orders");
+    EXPECT_EQ(changes[0]["id"], 1);
+    Json record = changes[0]["d"];
+    const std::string at = record["at"].get<std::string>();
+    EXPECT_EQ(at.size(), 23u) << at;
+    EXPECT_EQ(at[10], 'T');
+    EXPECT_EQ(at[19], '.');
+    record["at"] = "moment";
+    EXPECT_EQ(
+        record.dump(),
+        R"({"status":"new","at":"moment","name":"Asha Rao","phone":"9820011111",)"
+        R"("address":"12 MG Road\nPune 411001","note":"Call before coming","items":[)"
+        R"({"variantId":11,"name":"Cotton Kurta","size":"M","color":"Blue","qty":2,"price":499},)"
+        R"({"variantId":41,"name":"Silk Saree","size":"Free","color":"Red","qty":1,"price":1999}],)"
+        R"("total":2997})");
+
+    // The next order takes the next key, also after a device deleted the first one; the same
+    // variant twice is one line.
+    ASSERT_TRUE(c.sync(password, m_device, m_since,
+                       Json::array({{{"t", "del"}, {"s", "orders"}, {"id", 1}, {"n", 12}}}))
+                    .ok());
+    nextChanges(c);
+    const RawReply second = placeOrder(
+        c,
+        order(Json::array({{{"variantId", 11}, {"qty", 1}}, {{"variantId", 11}, {"qty", 1.0}}})));
+    ASSERT_TRUE(second.ok()) << second.text;
+    EXPECT_EQ(second.json["order"], "W-2");
+    const Json next = nextChanges(c);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0]["d"]["items"].size(), 1u);
+    EXPECT_EQ(next[0]["d"]["items"][0]["qty"], 2);
+    EXPECT_EQ(next[0]["d"]["total"], 998);
+}
+
+TEST_P(ShopPageTest, RealPricesAddUpToPaise) {
+    RawClient c = client();
+    syncedShop(c);
+    // Variant 12 is sold out; a device restocks it with a purchase.
+    ASSERT_TRUE(c.sync(password, m_device, m_since,
+                       Json::array({{{"t", "qty"}, {"id", 12}, {"q", 5}, {"n", 12}}}))
+                    .ok());
+    const RawReply placed = placeOrder(c, order(Json::array({{{"variantId", 12}, {"qty", 3}}})));
+    ASSERT_TRUE(placed.ok()) << placed.text;
+    EXPECT_EQ(placed.json["total"], 1648.5);
+}
+
+TEST_P(ShopPageTest, BadOrdersGetClearMessagesAndWriteNothing) {
+    RawClient c = client();
+    syncedShop(c);
+    nextChanges(c);
+    const Json one = Json::array({{{"variantId", 11}, {"qty", 1}}});
+    const auto with = [&](const char* field, Json value) {
+        Json o = order(one);
+        o[field] = std::move(value);
+        return o.dump();
+    };
+    struct Case {
+        std::string body;
+        int status;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"not json", 400, "The request is not valid JSON."},
+        {"[1]", 400, "The request must be a JSON object."},
+        {with("name", "   "), 400, "Enter your name."},
+        {with("name", 5), 400, "name must be a text."},
+        {with("name", std::string(81, 'a')), 400, "The name is too long (80 characters at most)."},
+        {with("phone", "12345"), 400, "Enter a 10-digit mobile number."},
+        {with("phone", "98200 1111x"), 400, "Enter a 10-digit mobile number."},
+        {with("phone", "5820011111"), 400, "Enter a 10-digit mobile number."},
+        {with("address", ""), 400, "Enter the delivery address."},
+        {with("address", std::string(401, 'a')), 400,
+         "The address is too long (400 characters at most)."},
+        {with("note", std::string(301, 'a')), 400,
+         "The note is too long (300 characters at most)."},
+        {with("items", Json::array()), 400, "Your cart is empty."},
+        {with("items", "all"), 400, "Your cart is empty."},
+        {with("items", Json::array({{{"variantId", 11}, {"qty", 0}}})), 400,
+         "Each item needs a quantity of 1 or more."},
+        {with("items", Json::array({{{"variantId", 11}, {"qty", 1.5}}})), 400,
+         "Each item needs a quantity of 1 or more."},
+        {with("items", Json::array({{{"variantId", "11"}, {"qty", 1}}})), 400,
+         "The cart is not valid."},
+        {with("items",
+              Json::array({{{"variantId", 11}, {"qty", 15}}, {{"variantId", 11}, {"qty", 6}}})),
+         400, "You can order at most 20 pieces of one item."},
+        {with("items", Json(std::vector<Json>(31, Json{{"variantId", 11}, {"qty", 1}}))), 400,
+         "An order can have at most 30 different items."},
+        {with("items", Json::array({{{"variantId", 21}, {"qty", 1}}})), 409,
+         "An item in your cart is no longer sold online. Reload the page and choose again."},
+        {with("items", Json::array({{{"variantId", 13}, {"qty", 1}}})), 409,
+         "An item in your cart is no longer sold online. Reload the page and choose again."},
+        {with("items", Json::array({{{"variantId", 999}, {"qty", 1}}})), 409,
+         "An item in your cart is no longer sold online. Reload the page and choose again."},
+        {with("items",
+              Json::array({{{"variantId", 11}, {"qty", 1}}, {{"variantId", 12}, {"qty", 1}}})),
+         409, "Sorry, Cotton Kurta L Blue is sold out. Remove it from the cart."},
+        {std::string(70 * 1024, ' '), 413, "The order is too large."},
+    };
+    for (const Case& k : cases) {
+        const RawReply r = c.postTo("/shop/order", k.body);
+        EXPECT_EQ(r.status, k.status) << k.body.substr(0, 200);
+        EXPECT_EQ(r.error(), k.error) << k.body.substr(0, 200);
+    }
+    EXPECT_EQ(nextChanges(c).size(), 0u);
+}
+
+TEST_P(ShopPageTest, AClosedShopShowsNoProductsAndTakesNoOrders) {
+    RawClient c = client();
+    syncedShop(c, false);
+    const RawReply page = c.get("/shop/catalogue.json");
+    ASSERT_TRUE(page.ok());
+    EXPECT_EQ(page.json["open"], false);
+    EXPECT_EQ(page.json["products"], Json::array());
+    EXPECT_EQ(page.json["shop"]["name"], "ZELMAR CLOTHING");
+    const RawReply refused = placeOrder(c, order(Json::array({{{"variantId", 11}, {"qty", 1}}})));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.error(), "The online shop is closed right now. Try again later.");
+    EXPECT_EQ(c.get("/shop/photo/1").status, 404);
+
+    // A shop without sync has no page data at all.
+    RawClient other = client("/s/nobody");
+    const RawReply none = other.get("/shop/catalogue.json");
+    EXPECT_EQ(none.status, 404);
+    EXPECT_EQ(none.error(), "This shop has no online shop here.");
+    EXPECT_EQ(
+        other.postTo("/shop/order", order(Json::array({{{"variantId", 11}, {"qty", 1}}}))).status,
+        404);
+}
+
+TEST_P(ShopPageTest, OrdersFromOneAddressAreLimitedPerHour) {
+    RawClient c = client();
+    syncedShop(c);
+    const Json body = order(Json::array({{{"variantId", 11}, {"qty", 1}}}));
+    for (int i = 1; i <= 10; ++i) {
+        const RawReply r = placeOrder(c, body);
+        ASSERT_TRUE(r.ok()) << i << " " << r.text;
+        EXPECT_EQ(r.json["order"], "W-" + std::to_string(i));
+    }
+    const RawReply refused = placeOrder(c, body);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.error(), "Too many orders from this connection. Try again in an hour.");
+}
+
+TEST_P(ShopPageTest, PhotosComeWithTheirVersionAndAreKeptByBrowsers) {
+    RawClient c = client();
+    syncedShop(c);
+    const std::string version =
+        c.get("/shop/catalogue.json").json["products"][1]["photo"].get<std::string>();
+    httplib::Client http("127.0.0.1", m_service.port());
+    const auto photo = http.Get(("/shop/photo/1?v=" + version).c_str());
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->status, 200);
+    EXPECT_EQ(photo->body, photoBytes);
+    EXPECT_EQ(photo->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(photo->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    const std::string tag = photo->get_header_value("ETag");
+    EXPECT_EQ(tag, "\"" + version + "\"");
+
+    const auto unversioned = http.Get("/shop/photo/1");
+    ASSERT_TRUE(unversioned);
+    EXPECT_EQ(unversioned->get_header_value("Cache-Control"), "public, max-age=60");
+    const auto again = http.Get("/shop/photo/1", {{"If-None-Match", tag}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+    EXPECT_TRUE(again->body.empty());
+
+    // Only products on the page have photos here.
+    for (const char* path : {"/shop/photo/2", "/shop/photo/3", "/shop/photo/77"})
+        EXPECT_EQ(http.Get(path)->status, 404) << path;
+}
+
+TEST_P(ShopPageTest, ThePageIsServedAtEveryShopRootWithAStrictPolicy) {
+    httplib::Client http("127.0.0.1", m_service.port());
+    for (const char* path : {"/shop", "/s/sharma-textiles/shop"}) {
+        const auto page = http.Get(path);
+        ASSERT_TRUE(page) << path;
+        EXPECT_EQ(page->status, 200) << path;
+        EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_NE(page->body.find("<script src=\"shop/shop.js\""), std::string::npos);
+        EXPECT_NE(page->get_header_value("Content-Security-Policy").find("script-src 'self'"),
+                  std::string::npos);
+    }
+    for (const char* path : {"/shop/shop.js", "/s/sharma-textiles/shop/shop.css"}) {
+        const auto file = http.Get(path);
+        ASSERT_TRUE(file) << path;
+        EXPECT_EQ(file->status, 200) << path;
+        EXPECT_FALSE(file->body.empty());
+    }
+    const auto slash = http.Get("/s/sharma-textiles/shop/");
+    ASSERT_TRUE(slash);
+    EXPECT_EQ(slash->status, 302);
+    EXPECT_EQ(slash->get_header_value("Location"), "/s/sharma-textiles/shop");
+    EXPECT_EQ(http.Get("/shop/other.js")->status, 404);
+}
+
+TEST_P(ShopPageTest, OrdersOfASharedServiceGoToTheirOwnShop) {
+    RawClient root = client();
+    syncedShop(root);
+    const std::int64_t rootSince = m_since;
+    RawClient other = client("/s/sharma-textiles");
+    syncedShop(other);
+    const std::int64_t otherDevice = m_device;
+    const std::int64_t otherSince = m_since;
+    const RawReply placed =
+        placeOrder(other, order(Json::array({{{"variantId", 41}, {"qty", 1}}})));
+    ASSERT_TRUE(placed.ok()) << placed.text;
+    EXPECT_EQ(placed.json["order"], "W-1");
+    const RawReply there = other.sync(password, otherDevice, otherSince);
+    ASSERT_EQ(there.json["changes"].size(), 1u);
+    // The root shop's device one saw nothing of it.
+    const RawReply here = root.sync(password, 1, rootSince);
+    EXPECT_EQ(here.json["changes"].size(), 0u) << here.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ShopPageTest, ::testing::Values("sqlite", "postgres"),
+                         backendName);
+
+}  // namespace
