@@ -2,6 +2,7 @@
 #include "mailer.h"
 
 #include <cstring>
+#include <algorithm>
 #include <ctime>
 
 #include <curl/curl.h>

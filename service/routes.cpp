@@ -2,6 +2,7 @@
 // under /s/<shop> for each shop of a shared deployment.
 #include "routes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

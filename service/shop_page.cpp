@@ -3,6 +3,8 @@
 #include "shop_page.h"
 
 #include <cmath>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include <openssl/evp.h>

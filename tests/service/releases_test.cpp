@@ -13,12 +13,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct Run {
+struct Finished {
     int code = -1;
     QByteArray output;
 };
 
-Run publish(const QStringList& arguments) {
+Finished publish(const QStringList& arguments) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(ZELMAR_SERVICE_EXE), QStringList{QStringLiteral("publish")} + arguments);
@@ -61,7 +61,7 @@ TEST_F(Releases, PublishedFilesAreServedAsWritten) {
     QByteArray bytes(300000, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 7 % 251);
-    const Run run =
+    const Finished run =
         publish({"--installer", installer(bytes), "--build", "42", "--version", "1.0.42", "--notes",
                  "Faster bills\nNew labels", "--releases", releases()});
     ASSERT_EQ(run.code, 0) << run.output.toStdString();
@@ -85,7 +85,7 @@ TEST_F(Releases, PublishedFilesAreServedAsWritten) {
     EXPECT_EQ(download->body, bytes.toStdString());
 
     // A later release replaces both; without --version and --notes they are left out.
-    const Run next = publish(
+    const Finished next = publish(
         {"--installer", installer("v43", "next.exe"), "--build", "43", "--releases", releases()});
     ASSERT_EQ(next.code, 0) << next.output.toStdString();
     const Json v43 = Json::parse(http.Get("/version.json")->body);
@@ -112,7 +112,7 @@ TEST_F(Releases, PublishRefusesWhatItCannotUse) {
         {{"--installer", file, "--build", "42", "--colour", "red"}, "unknown option --colour"},
     };
     for (const Case& c : cases) {
-        const Run run = publish(c.arguments + QStringList{"--releases", releases()});
+        const Finished run = publish(c.arguments + QStringList{"--releases", releases()});
         EXPECT_EQ(run.code, 2) << c.says;
         EXPECT_TRUE(run.output.contains(c.says)) << run.output.toStdString();
     }
