@@ -86,7 +86,7 @@ void installShop(httplib::Server& server, ShopPage& shop, const RouteOptions& op
     server.Get(root + "shop/", [](const httplib::Request& req, httplib::Response& res) {
         res.set_redirect(req.path.substr(0, req.path.size() - 1));
     });
-    server.Get(root + R"(shop/(shop\.js|shop\.css))",
+    server.Get(root + R"(shop/(shop\.js|shop\.css|icon\.svg))",
                [](const httplib::Request& req, httplib::Response& res) {
                    webPage(res, req.matches[2].str().c_str());
                });

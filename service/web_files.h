@@ -10,7 +10,7 @@ struct WebFile {
     const char* type;
 };
 
-// The file of that name ("index.html", "shop.js", "shop.css"), or null.
+// The file of that name ("index.html", "shop.js", "shop.css", "icon.svg"), or null.
 const WebFile* webFile(std::string_view name);
 
 }  // namespace service

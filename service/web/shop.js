@@ -207,6 +207,7 @@
   $('close-cart').addEventListener('click', () => { $('sheet').hidden = true; });
   $('sheet').addEventListener('click', (e) => { if (e.target === $('sheet')) $('sheet').hidden = true; });
   $('order-form').addEventListener('submit', placeOrder);
+  $('order-form').addEventListener('input', () => formError(''));
   $('retry').addEventListener('click', load);
   $('again').addEventListener('click', () => { drawCart(); load(); });
   load();

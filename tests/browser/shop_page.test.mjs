@@ -105,7 +105,7 @@ test('a customer orders two items and the device gets the order at its next sync
   await page.screenshot({ path: join(shots, 'shop-phone.png') });
 
   // Two of the kurta in L, one dupatta (its only variant is chosen already).
-  await kurta.locator('.chip', { hasText: 'L · Indigo' }).click();
+  await kurta.getByRole('button', { name: 'L · Indigo', exact: true }).click();
   await kurta.getByRole('button', { name: 'Add to cart' }).click();
   await kurta.getByRole('button', { name: 'Added ✓' }).waitFor();
   await kurta.getByRole('button', { name: 'Add to cart' }).click();
