@@ -44,6 +44,24 @@ std::optional<std::string> address(const Json& body) {
     return a;
 }
 
+// The body as a JSON object and its address, or the status and message of the refusal.
+struct Refusal {
+    int status;
+    std::string message;
+};
+std::optional<std::string> readAddressOf(const std::string& requestBody, Json& body,
+                                         Refusal& refusal) {
+    try {
+        body = parseObject(requestBody);
+    } catch (const ApiError& e) {
+        refusal = {e.status(), e.what()};
+        return std::nullopt;
+    }
+    auto to = address(body);
+    if (!to) refusal = {400, "Enter a correct email address"};
+    return to;
+}
+
 // A uniform 6-digit code from the operating system's random source.
 std::optional<std::string> newCode() {
     for (;;) {
@@ -88,13 +106,9 @@ std::string EmailCodes::hashOf(const std::string& key, const std::string& code) 
 ApiResponse EmailCodes::send(const std::string& shop, const std::string& requestBody,
                              const std::string& client) {
     Json body;
-    try {
-        body = parseObject(requestBody);
-    } catch (const ApiError& e) {
-        return refuse(e.status(), e.what());
-    }
-    const auto to = address(body);
-    if (!to) return refuse(400, "Enter a correct email address");
+    Refusal refusal;
+    const auto to = readAddressOf(requestBody, body, refusal);
+    if (!to) return refuse(refusal.status, refusal.message);
     if (!m_mail)
         return refuse(503,
                       "This server cannot send email codes: no mail server is set up. Ask the "
@@ -118,13 +132,9 @@ ApiResponse EmailCodes::send(const std::string& shop, const std::string& request
 
 ApiResponse EmailCodes::check(const std::string& shop, const std::string& requestBody) {
     Json body;
-    try {
-        body = parseObject(requestBody);
-    } catch (const ApiError& e) {
-        return refuse(e.status(), e.what());
-    }
-    const auto to = address(body);
-    if (!to) return refuse(400, "Enter a correct email address");
+    Refusal refusal;
+    const auto to = readAddressOf(requestBody, body, refusal);
+    if (!to) return refuse(refusal.status, refusal.message);
     const std::string code = text(body, "code");
     if (code.size() != 6 || code.find_first_not_of("0123456789") != std::string::npos)
         return refuse(400, "Enter the 6-digit code from the email.");

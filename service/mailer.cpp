@@ -1,8 +1,8 @@
 // SMTP through libcurl: STARTTLS whenever the server offers it, and never a login in the clear.
 #include "mailer.h"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include <curl/curl.h>

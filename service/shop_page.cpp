@@ -2,8 +2,8 @@
 // into the shop's records.
 #include "shop_page.h"
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 

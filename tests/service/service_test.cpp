@@ -9,28 +9,13 @@
 #include "backends.h"
 #include "raw_client.h"
 #include "service_process.h"
+#include "sync_ops.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
 const std::string password = "shop-secret-1";
-
-Json put(const std::string& store, std::int64_t id, Json d, std::int64_t n) {
-    Json op = Json::object();
-    op["t"] = "put";
-    op["s"] = store;
-    op["id"] = id;
-    op["d"] = std::move(d);
-    op["n"] = n;
-    return op;
-}
-Json del(const std::string& store, std::int64_t id, std::int64_t n) {
-    return Json{{"t", "del"}, {"s", store}, {"id", id}, {"n", n}};
-}
-Json qty(std::int64_t id, Json q, std::int64_t n) {
-    return Json{{"t", "qty"}, {"id", id}, {"q", std::move(q)}, {"n", n}};
-}
 
 // The service's records as a device that has seen nothing fetches them, page after page: the
 // JSON text of each, or "deleted".

@@ -7,6 +7,7 @@
 #include "backends.h"
 #include "raw_client.h"
 #include "service_process.h"
+#include "sync_ops.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ const std::string password = "shop-secret-1";
 // The bytes of a photo as the product record holds them, and their base64 text.
 const std::string photoBytes = std::string("\xff\xd8\xff\xe0 small jpeg \x00\x01 end", 22);
 const std::string photoText = "/9j/4CBzbWFsbCBqcGVnIAABIGVuZA==";
-
-Json put(const std::string& store, std::int64_t id, Json d, std::int64_t n) {
-    Json op = Json::object();
-    op["t"] = "put";
-    op["s"] = store;
-    op["id"] = id;
-    op["d"] = std::move(d);
-    op["n"] = n;
-    return op;
-}
 
 Json variant(std::int64_t productId, const char* size, const char* color, Json price, Json qty) {
     Json v = Json::object();
@@ -125,9 +116,7 @@ TEST_P(ShopPageTest, TheCatalogueOffersProductsWithAPhotoAndASalePrice) {
     EXPECT_EQ(page.text.find(photoText), std::string::npos);
 
     // A change from a device shows at once: the saree is deleted.
-    ASSERT_TRUE(c.sync(password, m_device, m_since,
-                       Json::array({{{"t", "del"}, {"s", "products"}, {"id", 4}, {"n", 12}}}))
-                    .ok());
+    ASSERT_TRUE(c.sync(password, m_device, m_since, Json::array({del("products", 4, 12)})).ok());
     const RawReply after = c.get("/shop/catalogue.json");
     ASSERT_EQ(after.json["products"].size(), 1u);
     EXPECT_EQ(after.json["products"][0]["name"], "Cotton Kurta");
@@ -165,9 +154,7 @@ TEST_P(ShopPageTest, AnOrderIsPricedByTheServiceAndReachesTheDevices) {
 
     // The next order takes the next key, also after a device deleted the first one; the same
     // variant twice is one line.
-    ASSERT_TRUE(c.sync(password, m_device, m_since,
-                       Json::array({{{"t", "del"}, {"s", "orders"}, {"id", 1}, {"n", 12}}}))
-                    .ok());
+    ASSERT_TRUE(c.sync(password, m_device, m_since, Json::array({del("orders", 1, 12)})).ok());
     nextChanges(c);
     const RawReply second = placeOrder(
         c,
@@ -185,9 +172,7 @@ TEST_P(ShopPageTest, RealPricesAddUpToPaise) {
     RawClient c = client();
     syncedShop(c);
     // Variant 12 is sold out; a device restocks it with a purchase.
-    ASSERT_TRUE(c.sync(password, m_device, m_since,
-                       Json::array({{{"t", "qty"}, {"id", 12}, {"q", 5}, {"n", 12}}}))
-                    .ok());
+    ASSERT_TRUE(c.sync(password, m_device, m_since, Json::array({qty(12, 5, 12)})).ok());
     const RawReply placed = placeOrder(c, order(Json::array({{{"variantId", 12}, {"qty", 3}}})));
     ASSERT_TRUE(placed.ok()) << placed.text;
     EXPECT_EQ(placed.json["total"], 1648.5);
