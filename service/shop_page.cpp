@@ -171,75 +171,85 @@ ShopPage::ShopPage(Storage& storage)
       // Every placed order counts as a try: 10 an hour from one address, 500 for one shop.
       m_orders(10, 500, std::chrono::hours(1), [] { return std::chrono::steady_clock::now(); }) {}
 
-bool ShopPage::current(const std::string& shop, Catalogue& out) {
-    std::lock_guard lock(m_mutex);
+// The page's view of the shop's records as of sequence number seq.
+ShopPage::Catalogue ShopPage::build(ShopTxn& txn, std::int64_t seq) {
+    Catalogue fresh;
+    fresh.seq = seq;
+    Json page = Json::object();
+    page["ok"] = true;
+    const bool open = storeOn(txn);
+    page["open"] = open;
+    Json about = Json::object();
+    if (const auto settings = live(txn, "settings", 0)) {
+        about["name"] = text(*settings, "shopName");
+        about["phone"] = text(*settings, "phone");
+        about["city"] = text(*settings, "city");
+    }
+    page["shop"] = std::move(about);
+    Json products = Json::array();
+    if (open) {
+        std::map<std::int64_t, Json> variantsOf;
+        for (const auto& [id, body] : txn.records("variants")) {
+            const auto v = parsed(body);
+            if (!v || !offered(*v)) continue;
+            const auto productId = wholeNumber(v->value("productId", Json()));
+            if (!productId) continue;
+            Json line = Json::object();
+            line["id"] = id;
+            line["size"] = text(*v, "size");
+            line["color"] = text(*v, "color");
+            line["price"] = (*v)["salePrice"];
+            line["inStock"] = inStock(*v);
+            variantsOf[*productId].push_back(std::move(line));
+        }
+        const auto all = txn.records("products");
+        // Newest products first.
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            const auto found = variantsOf.find(it->first);
+            if (found == variantsOf.end()) continue;
+            const auto p = parsed(it->second);
+            if (!p || !hasPhoto(*p)) continue;
+            const std::string version = versionOf(text(*p, "photo"));
+            fresh.photoVersions[it->first] = version;
+            Json product = Json::object();
+            product["id"] = it->first;
+            product["name"] = text(*p, "name");
+            product["category"] = text(*p, "category");
+            product["brand"] = text(*p, "brand");
+            product["photo"] = version;
+            product["variants"] = std::move(found->second);
+            products.push_back(std::move(product));
+        }
+    }
+    page["products"] = std::move(products);
+    fresh.text = page.dump();
+    return fresh;
+}
+
+bool ShopPage::current(const std::string& shop, std::shared_ptr<const Catalogue>& out) {
     return m_storage.inShop(shop, [&](ShopTxn& txn) {
-        Catalogue& cached = m_catalogues[shop];
         const std::int64_t seq = txn.lastSequence();
-        if (cached.seq == seq) {
-            out = cached;
-            return;
-        }
-        Catalogue fresh;
-        fresh.seq = seq;
-        Json page = Json::object();
-        page["ok"] = true;
-        const bool open = storeOn(txn);
-        page["open"] = open;
-        Json about = Json::object();
-        if (const auto settings = live(txn, "settings", 0)) {
-            about["name"] = text(*settings, "shopName");
-            about["phone"] = text(*settings, "phone");
-            about["city"] = text(*settings, "city");
-        }
-        page["shop"] = std::move(about);
-        Json products = Json::array();
-        if (open) {
-            std::map<std::int64_t, Json> variantsOf;
-            for (const auto& [id, body] : txn.records("variants")) {
-                const auto v = parsed(body);
-                if (!v || !offered(*v)) continue;
-                const auto productId = wholeNumber(v->value("productId", Json()));
-                if (!productId) continue;
-                Json line = Json::object();
-                line["id"] = id;
-                line["size"] = text(*v, "size");
-                line["color"] = text(*v, "color");
-                line["price"] = (*v)["salePrice"];
-                line["inStock"] = inStock(*v);
-                variantsOf[*productId].push_back(std::move(line));
-            }
-            const auto all = txn.records("products");
-            // Newest products first.
-            for (auto it = all.rbegin(); it != all.rend(); ++it) {
-                const auto found = variantsOf.find(it->first);
-                if (found == variantsOf.end()) continue;
-                const auto p = parsed(it->second);
-                if (!p || !hasPhoto(*p)) continue;
-                const std::string version = versionOf(text(*p, "photo"));
-                fresh.photoVersions[it->first] = version;
-                Json product = Json::object();
-                product["id"] = it->first;
-                product["name"] = text(*p, "name");
-                product["category"] = text(*p, "category");
-                product["brand"] = text(*p, "brand");
-                product["photo"] = version;
-                product["variants"] = std::move(found->second);
-                products.push_back(std::move(product));
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_catalogues.find(shop);
+            if (it != m_catalogues.end() && it->second->seq == seq) {
+                out = it->second;
+                return;
             }
         }
-        page["products"] = std::move(products);
-        fresh.text = page.dump();
-        cached = fresh;
+        // Built outside the lock, so one shop's rebuild never holds up the pages of others.
+        auto fresh = std::make_shared<const Catalogue>(build(txn, seq));
+        std::lock_guard lock(m_mutex);
+        m_catalogues[shop] = fresh;
         out = std::move(fresh);
     });
 }
 
 ApiResponse ShopPage::catalogue(const std::string& shop) {
     try {
-        Catalogue c;
+        std::shared_ptr<const Catalogue> c;
         if (!current(shop, c)) return {404, errorBody("This shop has no online shop here.")};
-        return {200, c.text};
+        return {200, c->text};
     } catch (const StorageError&) {
         return {503, errorBody("The shop could not be loaded. Try again in a minute.")};
     }
@@ -248,10 +258,9 @@ ApiResponse ShopPage::catalogue(const std::string& shop) {
 std::optional<Photo> ShopPage::photo(const std::string& shop, std::int64_t productId) {
     std::optional<Photo> out;
     try {
-        Catalogue c;
+        std::shared_ptr<const Catalogue> c;
         if (!current(shop, c)) return std::nullopt;
-        const auto version = c.photoVersions.find(productId);
-        if (version == c.photoVersions.end()) return std::nullopt;
+        if (!c->photoVersions.contains(productId)) return std::nullopt;
         m_storage.inShop(shop, [&](ShopTxn& txn) {
             const auto product = live(txn, "products", productId);
             if (!product) return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,14 +39,15 @@ private:
         std::string text;
         std::map<std::int64_t, std::string> photoVersions;
     };
+    static Catalogue build(ShopTxn& txn, std::int64_t seq);
     // The catalogue of the shop as of its current sequence, built again only after a change.
     // False when the shop has no sync.
-    bool current(const std::string& shop, Catalogue& out);
+    bool current(const std::string& shop, std::shared_ptr<const Catalogue>& out);
 
     Storage& m_storage;
     AttemptLimiter m_orders;
     std::mutex m_mutex;
-    std::map<std::string, Catalogue> m_catalogues;
+    std::map<std::string, std::shared_ptr<const Catalogue>> m_catalogues;
 };
 
 }  // namespace service
