@@ -11,6 +11,8 @@ Image {
 
     width: size
     height: size
+    implicitWidth: size
+    implicitHeight: size
     sourceSize.width: size * 2
     sourceSize.height: size * 2
     smooth: true
