@@ -23,6 +23,12 @@ void LoginState::setFirstOpen(bool firstOpen) {
     emit firstOpenChanged();
 }
 
+QString LoginState::shopName() const {
+    // A name of blanks shows as no name.
+    const QString name = m_flow.shopName().trimmed();
+    return name.isEmpty() ? QStringLiteral("Shop") : name;
+}
+
 void LoginState::setUserId(const QString& text) {
     if (m_flow.userId() == text) return;
     m_flow.setUserId(text);

@@ -26,7 +26,7 @@ public:
 
     bool firstOpen() const { return m_firstOpen; }
     void setFirstOpen(bool firstOpen);
-    QString shopName() const { return m_flow.shopName(); }
+    QString shopName() const;
     // The shop's logo as an image address, or "" for the shop-front icon.
     QString logoSource() const { return m_logoSource; }
     QString userId() const { return m_flow.userId(); }

@@ -139,12 +139,16 @@ void makeDemoShop(const QString& folder) {
 }
 
 // The page on top of the window's navigator, to call the functions a screen offers.
-QObject* topScreen(QQuickWindow& window, const char* type) {
-    for (QObject* child : window.contentItem()->findChildren<QObject*>())
-        if (QString::fromLatin1(child->metaObject()->className())
-                .startsWith(QLatin1String(type)))
-            return child;
+QObject* findScreen(QQuickItem* item, const char* type) {
+    if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type)))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QObject* found = findScreen(child, type)) return found;
     return nullptr;
+}
+
+QObject* topScreen(QQuickWindow& window, const char* type) {
+    return findScreen(window.contentItem(), type);
 }
 
 void showHome() {
