@@ -25,6 +25,7 @@
 #include "settings.h"
 #include "shell.h"
 #include "start.h"
+#include "vault.h"
 
 namespace {
 
@@ -91,6 +92,9 @@ struct DemoProduct {
 };
 
 void makeDemoShop(const QString& folder) {
+    // The demo's data folder lives beside its database, never in this user's documents.
+    const QString dataFolder = QDir(folder).filePath(QStringLiteral("ZELMAR"));
+    Start::steps().dataFolder = [dataFolder] { Vault::start(dataFolder); };
     Start::run(QDir(folder).filePath(QStringLiteral("tillora.db")));
     Record patch = Record::object();
     patch["shopName"] = "ZELMAR Collection";
