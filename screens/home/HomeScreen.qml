@@ -9,32 +9,37 @@ import Zelmar
 Page {
     id: root
 
+    readonly property HomeState home: homeState
     readonly property real bodyWidth: Math.min(980, width)
     readonly property real cellWidth: Math.floor((bodyWidth - 24) / home.columns)
+    readonly property real cellHeight: Math.round(cellWidth * 1.05) + 84
 
     // The product sheet of the shown card at this position.
     function openProduct(index) {
-        sheet.product = home.sheet(index);
+        sheet.product = root.home.sheet(index);
         if (sheet.product)
             sheet.open();
     }
     function openMenu() {
         drawer.open();
     }
+    function closeMenu() {
+        drawer.close();
+    }
 
     background: Rectangle { color: Theme.page }
 
-    Component.onCompleted: home.opened()
+    Component.onCompleted: root.home.opened()
 
     HomeState {
-        id: home
+        id: homeState
         width: root.width
     }
 
     // The desktop's reload key.
     Shortcut {
-        sequences: [StandardKey.Refresh, "Ctrl+R"]
-        onActivated: home.load()
+        sequences: ["F5", "Ctrl+R"]
+        onActivated: root.home.load()
     }
 
     header: ToolBar {
@@ -61,12 +66,12 @@ Page {
                 contentItem: Item { Icon { anchors.centerIn: parent; name: "refresh"; size: 22; color: Theme.muted } }
                 ToolTip.visible: hovered
                 ToolTip.text: "Reload (F5)"
-                onClicked: home.load()
+                onClicked: root.home.load()
             }
             Text {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: home.shopName
+                text: root.home.shopName
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.family: Theme.font
@@ -81,16 +86,16 @@ Page {
                 ToolButton {
                     id: cartButton
                     anchors.right: parent.right
-                    visible: home.canSale
+                    visible: root.home.canSale
                     contentItem: Item { Icon { anchors.centerIn: parent; name: "bag"; size: 24 } }
                     ToolTip.visible: hovered
                     ToolTip.text: "Cart"
-                    onClicked: home.openCart()
+                    onClicked: root.home.openCart()
 
                     Rectangle {
                         x: parent.width - width - 4
                         y: 4
-                        visible: home.cartCount > 0
+                        visible: root.home.cartCount > 0
                         width: Math.max(18, count.implicitWidth + 8)
                         height: 18
                         radius: 9
@@ -99,7 +104,7 @@ Page {
                         Text {
                             id: count
                             anchors.centerIn: parent
-                            text: home.cartCount
+                            text: root.home.cartCount
                             font.family: Theme.font
                             font.pixelSize: 11
                             font.weight: Font.Bold
@@ -111,8 +116,11 @@ Page {
         }
     }
 
+    // The delegates and the grid's header below read the page by its id; Qt 6.4's qmllint
+    // cannot follow ids into inline components (that needs the component pragma of Qt 6.5).
+    // qmllint disable unqualified
     footer: Rectangle {
-        visible: home.bottomBar.length > 0
+        visible: root.home.bottomBar.length > 0
         implicitHeight: visible ? 64 : 0
         color: Theme.card
 
@@ -127,16 +135,18 @@ Page {
             spacing: 0
 
             Repeater {
-                model: [{ label: "Home", icon: "home" }].concat(home.bottomBar)
+                model: root.home.bottomBar
 
                 ItemDelegate {
+                    id: tab
+
                     required property var modelData
                     required property int index
                     readonly property bool selected: index === 0
 
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    onClicked: if (!selected) home.openEntry(modelData.label)
+                    onClicked: if (!tab.selected) root.home.openEntry(tab.modelData.label)
 
                     contentItem: Column {
                         spacing: 3
@@ -146,22 +156,22 @@ Page {
                             width: 56
                             height: 28
                             radius: 14
-                            color: parent.parent.selected ? Theme.seedSoft : "transparent"
+                            color: tab.selected ? Theme.seedSoft : "transparent"
 
                             Icon {
                                 anchors.centerIn: parent
-                                name: parent.parent.parent.modelData.icon
+                                name: tab.modelData.icon
                                 size: 20
-                                color: parent.parent.parent.selected ? Theme.seedDark : Theme.muted
+                                color: tab.selected ? Theme.seedDark : Theme.muted
                             }
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: parent.parent.modelData.label
+                            text: tab.modelData.label
                             font.family: Theme.font
                             font.pixelSize: 12
-                            font.weight: parent.parent.selected ? Font.DemiBold : Font.Normal
-                            color: parent.parent.selected ? Theme.seedDark : Theme.muted
+                            font.weight: tab.selected ? Font.DemiBold : Font.Normal
+                            color: tab.selected ? Theme.seedDark : Theme.muted
                         }
                     }
                 }
@@ -174,36 +184,38 @@ Page {
         anchors.fill: parent
         anchors.leftMargin: (root.width - root.bodyWidth) / 2 + 12
         anchors.rightMargin: (root.width - root.bodyWidth) / 2 + 12
-        visible: home.showCatalogue
+        visible: root.home.showCatalogue
         clip: true
         cellWidth: root.cellWidth
-        cellHeight: Math.round(root.cellWidth * 1.05) + 84
-        model: home.cards
+        cellHeight: root.cellHeight
+        model: root.home.cards
         header: catalogueHeader
         footer: Item { width: 1; height: 24 }
         // Pulling the catalogue down past its top reloads it.
-        onDragEnded: if (contentY - originY < -72) home.load()
+        onDragEnded: if (contentY - originY < -72) root.home.load()
 
         delegate: Item {
+            id: cell
+
             required property var modelData
             required property int index
 
-            width: grid.cellWidth
-            height: grid.cellHeight
+            width: root.cellWidth
+            height: root.cellHeight
 
             FadeSlideIn {
                 anchors.fill: parent
                 anchors.margins: 6
-                index: Math.min(parent.index, 8)
+                index: Math.min(cell.index, 8)
 
                 ProductCard {
                     anchors.fill: parent
-                    name: modelData.name
-                    photo: modelData.photo
-                    stockLine: modelData.stockLine
-                    lowStock: modelData.lowStock
-                    priceLine: modelData.priceLine
-                    onTapped: root.openProduct(index)
+                    name: cell.modelData.name
+                    photo: cell.modelData.photo
+                    stockLine: cell.modelData.stockLine
+                    lowStock: cell.modelData.lowStock
+                    priceLine: cell.modelData.priceLine
+                    onTapped: root.openProduct(cell.index)
                 }
             }
         }
@@ -213,7 +225,7 @@ Page {
         id: catalogueHeader
 
         ColumnLayout {
-            width: grid.width
+            width: root.bodyWidth - 24
             spacing: 12
 
             Item { implicitHeight: 4 }
@@ -221,16 +233,16 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 6
                 Layout.rightMargin: 6
-                visible: home.ordersBanner !== ""
+                visible: root.home.ordersBanner !== ""
                 implicitHeight: 56
-                onClicked: home.openOrders()
+                onClicked: root.home.openOrders()
                 background: Rectangle { radius: Theme.radius; color: "#FFF4E0"; border.color: "#F5D9A8" }
                 contentItem: RowLayout {
                     spacing: 12
                     Icon { name: "cart"; size: 22; color: Theme.warn }
                     Text {
                         Layout.fillWidth: true
-                        text: home.ordersBanner
+                        text: root.home.ordersBanner
                         font.family: Theme.font
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
@@ -264,8 +276,8 @@ Page {
                         color: Theme.text
                         clip: true
                         selectByMouse: true
-                        Component.onCompleted: text = home.search
-                        onTextChanged: home.search = text
+                        Component.onCompleted: searchInput.text = root.home.search
+                        onTextChanged: root.home.search = searchInput.text
 
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
@@ -276,7 +288,7 @@ Page {
                         }
                     }
                     ToolButton {
-                        visible: home.search !== ""
+                        visible: root.home.search !== ""
                         contentItem: Item { Icon { anchors.centerIn: parent; name: "close"; size: 18; color: Theme.muted } }
                         onClicked: searchInput.text = ""
                     }
@@ -286,7 +298,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 6
                 Layout.rightMargin: 6
-                visible: home.categories.length > 0
+                visible: root.home.categories.length > 0
                 implicitHeight: 36
                 contentWidth: chips.width
                 flickableDirection: Flickable.HorizontalFlick
@@ -299,17 +311,18 @@ Page {
 
                     Chip {
                         text: "All"
-                        checked: home.category === ""
-                        onClicked: home.category = ""
+                        checked: root.home.category === ""
+                        onClicked: root.home.category = ""
                     }
                     Repeater {
-                        model: home.categories
+                        model: root.home.categories
 
                         Chip {
+                            id: categoryChip
                             required property string modelData
-                            text: modelData
-                            checked: home.category === modelData
-                            onClicked: home.category = modelData
+                            text: categoryChip.modelData
+                            checked: root.home.category === categoryChip.modelData
+                            onClicked: root.home.category = categoryChip.modelData
                         }
                     }
                 }
@@ -318,7 +331,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 6
                 Layout.rightMargin: 6
-                visible: home.showCollection
+                visible: root.home.showCollection
                 implicitHeight: collection.implicitHeight + 40
                 radius: Theme.radius
                 gradient: Gradient {
@@ -346,7 +359,7 @@ Page {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: home.collectionLine
+                            text: root.home.collectionLine
                             wrapMode: Text.WordWrap
                             font.family: Theme.font
                             font.pixelSize: 14
@@ -354,7 +367,7 @@ Page {
                         }
                         PillButton {
                             Layout.topMargin: 8
-                            visible: home.canSale
+                            visible: root.home.canSale
                             implicitHeight: 38
                             text: "New Bill"
                             background: Rectangle { radius: height / 2; color: "white" }
@@ -367,11 +380,11 @@ Page {
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
                             }
-                            onClicked: home.newBill()
+                            onClicked: root.home.newBill()
                         }
                     }
                     Rectangle {
-                        visible: home.logoSource !== ""
+                        visible: root.home.logoSource !== ""
                         Layout.preferredWidth: 84
                         Layout.preferredHeight: 84
                         radius: 42
@@ -381,7 +394,7 @@ Page {
                             anchors.centerIn: parent
                             width: 64
                             height: 64
-                            source: home.logoSource
+                            source: root.home.logoSource
                             sourceSize.width: 128
                             sourceSize.height: 128
                             fillMode: Image.PreserveAspectFit
@@ -398,7 +411,7 @@ Page {
 
                 Text {
                     Layout.fillWidth: true
-                    text: home.heading
+                    text: root.home.heading
                     elide: Text.ElideRight
                     font.family: Theme.font
                     font.pixelSize: 18
@@ -406,7 +419,7 @@ Page {
                     color: Theme.text
                 }
                 Text {
-                    text: home.countText
+                    text: root.home.countText
                     font.family: Theme.font
                     font.pixelSize: 13
                     color: Theme.muted
@@ -414,22 +427,22 @@ Page {
             }
             BusyIndicator {
                 Layout.alignment: Qt.AlignHCenter
-                visible: !home.loaded
+                visible: !root.home.loaded
                 running: visible
             }
             Empty {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 32
-                visible: home.emptyText !== ""
-                message: home.emptyText
+                visible: root.home.emptyText !== ""
+                message: root.home.emptyText
             }
         }
     }
 
     Empty {
         anchors.centerIn: parent
-        visible: !home.showCatalogue
-        message: home.noAccessText
+        visible: !root.home.showCatalogue
+        message: root.home.noAccessText
     }
 
     ProductSheet {
@@ -496,7 +509,7 @@ Page {
 
                         Text {
                             anchors.centerIn: parent
-                            text: home.userInitial
+                            text: root.home.userInitial
                             font.family: Theme.font
                             font.pixelSize: 22
                             font.weight: Font.Bold
@@ -506,7 +519,7 @@ Page {
                     Text {
                         Layout.fillWidth: true
                         Layout.topMargin: 6
-                        text: home.userName
+                        text: root.home.userName
                         elide: Text.ElideRight
                         font.family: Theme.font
                         font.pixelSize: 17
@@ -515,7 +528,7 @@ Page {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: home.shopName
+                        text: root.home.shopName
                         elide: Text.ElideRight
                         font.family: Theme.font
                         font.pixelSize: 13
@@ -528,9 +541,11 @@ Page {
                 Layout.fillHeight: true
                 Layout.topMargin: 8
                 clip: true
-                model: home.menu
+                model: root.home.menu
 
                 delegate: ItemDelegate {
+                    id: row
+
                     required property var modelData
 
                     width: ListView.view.width
@@ -538,35 +553,37 @@ Page {
                     leftPadding: 20
                     rightPadding: 16
                     onClicked: {
-                        drawer.close();
-                        home.openEntry(modelData.label);
+                        root.closeMenu();
+                        root.home.openEntry(row.modelData.label);
                     }
                     contentItem: RowLayout {
                         spacing: 16
 
-                        Icon { name: parent.parent.modelData.icon; size: 20; color: Theme.seedDark }
+                        Icon { name: row.modelData.icon; size: 20; color: Theme.seedDark }
                         Text {
                             Layout.fillWidth: true
-                            text: parent.parent.modelData.label
+                            text: row.modelData.label
                             font.family: Theme.font
                             font.pixelSize: 15
                             color: Theme.text
                         }
-                        Rectangle {
-                            visible: parent.parent.modelData.badge !== ""
-                            implicitWidth: badge.implicitWidth + 14
-                            implicitHeight: 20
-                            radius: 10
-                            color: Theme.warn
+                        Text {
+                            visible: row.modelData.badge !== ""
+                            leftPadding: 7
+                            rightPadding: 7
+                            topPadding: 2
+                            bottomPadding: 2
+                            text: row.modelData.badge
+                            font.family: Theme.font
+                            font.pixelSize: 11
+                            font.weight: Font.Bold
+                            color: "white"
 
-                            Text {
-                                id: badge
-                                anchors.centerIn: parent
-                                text: parent.parent.parent.modelData.badge
-                                font.family: Theme.font
-                                font.pixelSize: 11
-                                font.weight: Font.Bold
-                                color: "white"
+                            Rectangle {
+                                anchors.fill: parent
+                                z: -1
+                                radius: height / 2
+                                color: Theme.warn
                             }
                         }
                     }
@@ -579,7 +596,7 @@ Page {
                 leftPadding: 20
                 onClicked: {
                     drawer.close();
-                    home.logout();
+                    root.home.logout();
                 }
                 contentItem: RowLayout {
                     spacing: 16
@@ -597,11 +614,12 @@ Page {
                 Layout.fillWidth: true
                 Layout.margins: 16
                 horizontalAlignment: Text.AlignHCenter
-                text: home.versionText
+                text: root.home.versionText
                 font.family: Theme.font
                 font.pixelSize: 12
                 color: Theme.muted
             }
         }
     }
+    // qmllint enable unqualified
 }

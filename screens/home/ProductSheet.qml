@@ -83,20 +83,29 @@ Sheet {
                 color: Theme.muted
             }
             Flow {
+                id: chipFlow
+
+                property ProductSheetState product: root.product
+
                 Layout.fillWidth: true
                 spacing: 8
 
+                // The chips read the sheet by id; Qt 6.4's qmllint cannot follow ids into a
+                // delegate (that needs the component pragma of Qt 6.5).
+                // qmllint disable unqualified
                 Repeater {
-                    model: root.product ? root.product.chips : []
+                    model: chipFlow.product ? chipFlow.product.chips : []
 
                     Chip {
+                        id: chip
                         required property string modelData
                         required property int index
-                        text: modelData
-                        checked: root.product !== null && root.product.chosen === index
-                        onClicked: root.product.chosen = index
+                        text: chip.modelData
+                        checked: chipFlow.product !== null && chipFlow.product.chosen === chip.index
+                        onClicked: chipFlow.product.chosen = chip.index
                     }
                 }
+                // qmllint enable unqualified
             }
             Text {
                 text: root.product ? root.product.stockLine : ""

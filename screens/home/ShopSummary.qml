@@ -82,6 +82,7 @@ Item {
                 ]
 
                 Card {
+                    id: figureCard
                     required property var modelData
 
                     Layout.fillWidth: true
@@ -93,14 +94,14 @@ Item {
                         spacing: 4
 
                         Text {
-                            text: parent.parent.modelData.title
+                            text: figureCard.modelData.title
                             font.family: Theme.font
                             font.pixelSize: 12
                             color: Theme.muted
                         }
                         Text {
                             width: parent.width
-                            text: parent.parent.modelData.figure
+                            text: figureCard.modelData.figure
                             elide: Text.ElideRight
                             font.family: Theme.font
                             font.pixelSize: 16

@@ -46,10 +46,10 @@ std::vector<Item> group(const std::vector<Record>& variantsWithProduct) {
             const QString barcode = textField(variant, "barcode").toLower();
             if (!barcode.isEmpty()) item.barcodes.push_back(barcode);
         }
-        item.searchText = (textField(item.product, "name") + QLatin1Char(' ') +
-                           textField(item.product, "brand") + QLatin1Char(' ') +
-                           textField(item.product, "category"))
-                              .toLower();
+        item.searchText =
+            (textField(item.product, "name") + QLatin1Char(' ') + textField(item.product, "brand") +
+             QLatin1Char(' ') + textField(item.product, "category"))
+                .toLower();
     }
     std::vector<QString> names;
     names.reserve(items.size());
@@ -84,8 +84,7 @@ std::vector<int> filter(const std::vector<Item>& items, const QString& search,
         const Item& item = items[i];
         if (!category.isEmpty() && textField(item.product, "category").trimmed() != category)
             continue;
-        if (!query.isEmpty() && !item.searchText.contains(query) &&
-            !item.barcodes.contains(query))
+        if (!query.isEmpty() && !item.searchText.contains(query) && !item.barcodes.contains(query))
             continue;
         kept.push_back(static_cast<int>(i));
     }
@@ -113,11 +112,11 @@ QString variantChip(const Record& variant) {
         const QString part = textField(variant, field).trimmed();
         if (!part.isEmpty()) parts.push_back(part);
     }
-    const QString name = parts.isEmpty() ? QStringLiteral("Standard")
-                                         : parts.join(QStringLiteral(" · "));
+    const QString name =
+        parts.isEmpty() ? QStringLiteral("Standard") : parts.join(QStringLiteral(" · "));
     const double qty = numberField(variant, "qty");
-    const QString stock = qty <= 0 ? QStringLiteral("0")
-                                   : QString::number(static_cast<long long>(std::floor(qty)));
+    const QString stock =
+        qty <= 0 ? QStringLiteral("0") : QString::number(static_cast<long long>(std::floor(qty)));
     return name + QStringLiteral("  (") + stock + QLatin1Char(')');
 }
 

@@ -50,7 +50,7 @@ struct Entry {
     const char* label;
     const char* icon;
     const char* screen;
-    bool quick;                // one of the bottom bar's candidates
+    bool quick;                  // one of the bottom bar's candidates
     const char* kind = nullptr;  // the expenses screen's list: "expense" or "general"
 };
 const std::vector<Entry>& menu();

@@ -27,9 +27,9 @@ QVariantMap entryRow(const Catalogue::Entry& entry) {
 
 // The update dialog until its own screen exists: a question, and the download on "Yes".
 QCoro::Task<bool> askToUpdate(Record info) {
-    const bool install = co_await ui::ask(
-        QStringLiteral("Update available"),
-        Updater::versionLine(info) + QStringLiteral("\n\nInstall it now?"));
+    const bool install =
+        co_await ui::ask(QStringLiteral("Update available"),
+                         Updater::versionLine(info) + QStringLiteral("\n\nInstall it now?"));
     if (!install) co_return true;
     try {
         co_await Updater::installDesktopUpdate(info, {});
@@ -60,8 +60,8 @@ void HomeState::load() {
         if (showCatalogue()) items = Catalogue::group(Db::variantsWithProduct());
         int orders = 0;
         if (m_canSale)
-            orders = static_cast<int>(
-                Db::all(Db::orders, Db::Filter::equals("status", "new")).size());
+            orders =
+                static_cast<int>(Db::all(Db::orders, Db::Filter::equals("status", "new")).size());
         m_items = std::move(items);
         m_newOrders = orders;
     } catch (const std::exception&) {
@@ -183,8 +183,12 @@ QVariantList HomeState::menu() const {
 }
 
 QVariantList HomeState::bottomBar() const {
-    QVariantList items;
-    for (const Catalogue::Entry* entry : Catalogue::bottomBar())
+    const auto entries = Catalogue::bottomBar();
+    if (entries.empty()) return {};
+    // "Home" comes first and is always the selected item.
+    QVariantList items{QVariantMap{{QStringLiteral("label"), QStringLiteral("Home")},
+                                   {QStringLiteral("icon"), QStringLiteral("home")}}};
+    for (const Catalogue::Entry* entry : entries)
         items.push_back(entryRow(*entry));
     return items;
 }

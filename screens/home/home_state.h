@@ -73,6 +73,7 @@ public:
     QString userName() const;
     QString userInitial() const;
     QVariantList menu() const;
+    // "Home" and the quick entries; empty when fewer than two quick entries are open.
     QVariantList bottomBar() const;
     QString versionText() const;
     // The built-in logo for the collection banner, "" when it could not be read at start.

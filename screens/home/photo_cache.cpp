@@ -15,8 +15,8 @@ namespace {
 constexpr int kDecodedBudgetKb = 96 * 1024;
 
 struct Store {
-    QMutex mutex;  // the provider decodes on Qt's image threads
-    QHash<QString, int> serials;  // photo text → its number
+    QMutex mutex;                  // the provider decodes on Qt's image threads
+    QHash<QString, int> serials;   // photo text → its number
     QHash<int, QByteArray> jpegs;  // number → the JPEG bytes
     QCache<QString, QImage> decoded{kDecodedBudgetKb};  // "n/w×h" → picture, cost in KB
 };
@@ -67,9 +67,8 @@ QString source(const Record& photo) {
 
 QImage image(const QString& id, const QSize& size) {
     Store& s = store();
-    const QString key =
-        id + QLatin1Char('/') + QString::number(size.width()) + QLatin1Char('x') +
-        QString::number(size.height());
+    const QString key = id + QLatin1Char('/') + QString::number(size.width()) + QLatin1Char('x') +
+                        QString::number(size.height());
     QByteArray jpeg;
     {
         QMutexLocker lock(&s.mutex);

@@ -57,8 +57,8 @@ class ForgotPasswordState : public QObject {
     Q_PROPERTY(QString userId READ userId WRITE setUserId NOTIFY userIdChanged)
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
     Q_PROPERTY(QString newPassword WRITE setNewPassword READ newPassword NOTIFY changed)
-    Q_PROPERTY(QString newPasswordAgain WRITE setNewPasswordAgain READ newPasswordAgain NOTIFY
-                   changed)
+    Q_PROPERTY(
+        QString newPasswordAgain WRITE setNewPasswordAgain READ newPasswordAgain NOTIFY changed)
     Q_PROPERTY(bool stepTwo READ stepTwo NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)

@@ -35,14 +35,14 @@ void LockState::logOut() {
 
 void LockState::follow(Login::LockNext next) {
     switch (next) {
-    case Login::LockNext::Stay:
-        return;
-    case Login::LockNext::Close:
-        Shell::instance().closeLock();
-        return;
-    case Login::LockNext::Login:
-        Shell::instance().resetTo(QStringLiteral("LoginScreen"),
-                                  {{QStringLiteral("firstOpen"), false}});
-        return;
+        case Login::LockNext::Stay:
+            return;
+        case Login::LockNext::Close:
+            Shell::instance().closeLock();
+            return;
+        case Login::LockNext::Login:
+            Shell::instance().resetTo(QStringLiteral("LoginScreen"),
+                                      {{QStringLiteral("firstOpen"), false}});
+            return;
     }
 }

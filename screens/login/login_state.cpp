@@ -49,7 +49,8 @@ void LoginState::start() {
 
 QCoro::Task<> LoginState::runStart() {
     QPointer<LoginState> self(this);
-    if (m_firstOpen) co_await Vault::phoneFolderFirstOpen(std::make_shared<ui::ScreenPrompts>(this));
+    if (m_firstOpen)
+        co_await Vault::phoneFolderFirstOpen(std::make_shared<ui::ScreenPrompts>(this));
     if (!self) co_return;
     m_flow.start();
     emit changed();
@@ -77,18 +78,18 @@ QCoro::Task<> LoginState::runFingerprint() {
 
 void LoginState::follow(Login::Next next) {
     switch (next) {
-    case Login::Next::Stay:
-        return;
-    case Login::Next::Home:
-        Shell::instance().replace(QStringLiteral("HomeScreen"), {});
-        return;
-    case Login::Next::RecoveryEmail: {
-        QPointer<LoginState> self(this);
-        ui::push(QStringLiteral("RecoveryEmailScreen"), {}, [self](const QVariant&) {
-            if (self) Shell::instance().replace(QStringLiteral("HomeScreen"), {});
-        });
-        return;
-    }
+        case Login::Next::Stay:
+            return;
+        case Login::Next::Home:
+            Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+            return;
+        case Login::Next::RecoveryEmail: {
+            QPointer<LoginState> self(this);
+            ui::push(QStringLiteral("RecoveryEmailScreen"), {}, [self](const QVariant&) {
+                if (self) Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+            });
+            return;
+        }
     }
 }
 

@@ -232,32 +232,40 @@ TEST_P(Access, MenuAndBottomBarFollowPermissions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Users, Access,
-    ::testing::Values(
-        AccessCase{{"sale"},
-                   {"New Bill", "Sale Bills", "Online Orders"},
-                   {"New Bill", "Sale Bills"},
-                   true,
-                   true,
-                   ""},
-        AccessCase{{"stock"}, {"Stock"}, {}, false, true, ""},
-        AccessCase{{"stock", "reports"}, {"Stock", "Reports"}, {"Stock", "Reports"}, false, true,
-                   ""},
-        AccessCase{{"backup"}, {"Backup"}, {}, false, false,
-                   "Open the menu (top left) to use your features."},
-        AccessCase{{},
-                   {},
-                   {},
-                   false,
-                   false,
-                   "You do not have access to any feature yet. Please ask the admin."},
-        AccessCase{{"*"},
-                   {"New Bill", "Sale Bills", "Online Orders", "Purchase", "Expense",
-                    "General Purchase", "Stock", "Suppliers", "Reports", "Users", "Settings",
-                    "Backup", "Sync", "Recycle Bin"},
-                   {"New Bill", "Sale Bills", "Stock", "Reports"},
-                   true,
-                   true,
-                   ""}));
+    ::testing::Values(AccessCase{{"sale"},
+                                 {"New Bill", "Sale Bills", "Online Orders"},
+                                 {"Home", "New Bill", "Sale Bills"},
+                                 true,
+                                 true,
+                                 ""},
+                      AccessCase{{"stock"}, {"Stock"}, {}, false, true, ""},
+                      AccessCase{{"stock", "reports"},
+                                 {"Stock", "Reports"},
+                                 {"Home", "Stock", "Reports"},
+                                 false,
+                                 true,
+                                 ""},
+                      AccessCase{{"backup"},
+                                 {"Backup"},
+                                 {},
+                                 false,
+                                 false,
+                                 "Open the menu (top left) to use your features."},
+                      AccessCase{
+                          {},
+                          {},
+                          {},
+                          false,
+                          false,
+                          "You do not have access to any feature yet. Please ask the admin."},
+                      AccessCase{{"*"},
+                                 {"New Bill", "Sale Bills", "Online Orders", "Purchase", "Expense",
+                                  "General Purchase", "Stock", "Suppliers", "Reports", "Users",
+                                  "Settings", "Backup", "Sync", "Recycle Bin"},
+                                 {"Home", "New Bill", "Sale Bills", "Stock", "Reports"},
+                                 true,
+                                 true,
+                                 ""}));
 
 TEST_F(HomeStateTest, DrawerHeaderShowsTheUsersInitial) {
     Auth::setUser(staff({"sale"}));
@@ -275,8 +283,8 @@ TEST_F(HomeStateTest, SheetOpensOnTheFirstVariantInStock) {
     HomeState home;
     ProductSheetState* sheet = home.sheet(1);  // Kurta: M out of stock, L with 4
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->chips(), (QVariantList{QStringLiteral("M · Rust  (0)"),
-                                            QStringLiteral("L  (4)")}));
+    EXPECT_EQ(sheet->chips(),
+              (QVariantList{QStringLiteral("M · Rust  (0)"), QStringLiteral("L  (4)")}));
     EXPECT_EQ(sheet->chosen(), 1);
     EXPECT_EQ(sheet->quantity(), 1);
     EXPECT_FALSE(sheet->canLower());

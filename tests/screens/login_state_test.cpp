@@ -1,7 +1,7 @@
 // The login and lock screens' states: shop name, the new-device section, the lock flag's life.
+#include "login_state.h"
 #include "email_states.h"
 #include "lock_state.h"
-#include "login_state.h"
 
 #include <QSignalSpy>
 

@@ -100,18 +100,38 @@ void makeDemoShop(const QString& folder) {
     patch["shopName"] = "ZELMAR Collection";
     Db::saveSettings(patch);
     const std::vector<DemoProduct> products = {
-        {"Cotton Kurta", "Fabindia", "Kurtas", "#C2410C", "#FDF0E6",
+        {"Cotton Kurta",
+         "Fabindia",
+         "Kurtas",
+         "#C2410C",
+         "#FDF0E6",
          {{"M", "Rust", 6, 899}, {"L", "Rust", 4, 899}, {"XL", "Rust", 0, 949}}},
-        {"Linen Shirt", "Peter England", "Shirts", "#2563EB", "#EAF1FD",
+        {"Linen Shirt",
+         "Peter England",
+         "Shirts",
+         "#2563EB",
+         "#EAF1FD",
          {{"40", "Blue", 3, 1299}, {"42", "Blue", 8, 1299}}},
         {"Slim Jeans", "Levi's", "Jeans", "#1E3A8A", "#E8ECF6", {{"32", "", 12, 1999}}},
         {"Silk Saree", "Nalli", "Sarees", "#BE185D", "#FCE8F1", {{"", "Pink", 2, 4999}}},
-        {"Kids T-Shirt", "Gini & Jony", "Kids", "#16A34A", "#E8F7EC",
+        {"Kids T-Shirt",
+         "Gini & Jony",
+         "Kids",
+         "#16A34A",
+         "#E8F7EC",
          {{"4Y", "Green", 5, 399}, {"6Y", "Green", 1, 399}}},
         {"Printed Dupatta", "Biba", "Women", "#7C3AED", "#F1EBFD", {{"", "", 0, 549}}},
-        {"Formal Trousers", "Raymond", "Trousers", "#374151", "#EEF0F2",
+        {"Formal Trousers",
+         "Raymond",
+         "Trousers",
+         "#374151",
+         "#EEF0F2",
          {{"32", "Grey", 7, 1499}, {"34", "Grey", 2, 1599}}},
-        {"Polo T-Shirt", "Allen Solly", "Shirts", "#DC2626", "#FDECEC",
+        {"Polo T-Shirt",
+         "Allen Solly",
+         "Shirts",
+         "#DC2626",
+         "#FDECEC",
          {{"M", "Red", 9, 799}, {"L", "Navy", 3, 799}}},
     };
     Db::transaction([&](Db::Txn& txn) {
@@ -120,8 +140,8 @@ void makeDemoShop(const QString& folder) {
             product["name"] = demo.name;
             product["brand"] = demo.brand;
             product["category"] = demo.category;
-            product["photo"] = demoPhoto(QColor(QLatin1String(demo.cloth)),
-                                         QColor(QLatin1String(demo.back)));
+            product["photo"] =
+                demoPhoto(QColor(QLatin1String(demo.cloth)), QColor(QLatin1String(demo.back)));
             const std::int64_t id = Db::put(txn, Db::products, std::nullopt, product);
             for (const auto& [size, color, qty, price] : demo.variants) {
                 Record variant = Record::object();
