@@ -12,6 +12,7 @@ Page {
     background: Rectangle { color: Theme.page }
 
     header: ToolBar {
+        implicitHeight: 56
         background: Rectangle { color: Theme.page }
 
         Text {
