@@ -20,21 +20,26 @@ QString wholeOrDecimal(double number) {
 
 }  // namespace
 
-std::vector<Item> group(const std::vector<Record>& variantsWithProduct) {
+std::vector<Item> group(const std::vector<Record>& products, const std::vector<Record>& variants) {
+    std::map<std::int64_t, std::size_t> byProduct;  // product key → its position in items
     std::vector<Item> items;
-    std::map<std::string, std::size_t> byProduct;  // productId as text → position in items
-    for (const Record& variant : variantsWithProduct) {
-        const auto id = variant.find("productId");
-        if (id == variant.end()) continue;
-        const std::string key = id->dump();
-        auto [it, added] = byProduct.try_emplace(key, items.size());
-        if (added) {
-            Item item;
-            item.product = variant.contains("product") ? variant["product"] : Record::object();
-            items.push_back(std::move(item));
-        }
-        items[it->second].variants.push_back(variant);
+    items.reserve(products.size());
+    for (const Record& product : products) {
+        const auto id = wholeNumber(product.value("id", Record()));
+        if (!id) continue;
+        byProduct.emplace(*id, items.size());
+        Item item;
+        item.product = product;
+        items.push_back(std::move(item));
     }
+    for (const Record& variant : variants) {
+        // 5 and 5.0 name the same product.
+        const auto id = wholeNumber(variant.value("productId", Record()));
+        if (!id) continue;
+        const auto it = byProduct.find(*id);
+        if (it != byProduct.end()) items[it->second].variants.push_back(variant);
+    }
+    std::erase_if(items, [](const Item& item) { return item.variants.empty(); });
     for (Item& item : items) {
         const double first = numberField(item.variants.front(), "salePrice");
         item.lowestPrice = first;
@@ -118,6 +123,12 @@ QString variantChip(const Record& variant) {
     const QString stock =
         qty <= 0 ? QStringLiteral("0") : QString::number(static_cast<long long>(std::floor(qty)));
     return name + QStringLiteral("  (") + stock + QLatin1Char(')');
+}
+
+Record withProduct(const Item& item, int variant) {
+    Record copy = item.variants.at(static_cast<std::size_t>(variant));
+    copy["product"] = item.product;
+    return copy;
 }
 
 int firstChosen(const std::vector<Record>& variants) {

@@ -11,7 +11,8 @@
 
 namespace Catalogue {
 
-// A product with its variants in read order (each with the product under `product`).
+// A product with its variants in read order. The variants do not carry the product: a photo
+// copied into every variant of a big catalogue costs more than the rest of the load.
 struct Item {
     Record product;
     std::vector<Record> variants;
@@ -22,8 +23,12 @@ struct Item {
     QStringList barcodes;    // the variants' barcodes lower-cased
 };
 
-// Groups by productId; products without variants are left out. Sorted by lower-cased name.
-std::vector<Item> group(const std::vector<Record>& variantsWithProduct);
+// Groups the variants (by key) under their products (each with `id`); products without
+// variants and variants without a product are left out. Sorted by lower-cased name.
+std::vector<Item> group(const std::vector<Record>& products, const std::vector<Record>& variants);
+
+// A variant as the cart keeps it: with its product under `product`.
+Record withProduct(const Item& item, int variant);
 
 // The trimmed non-empty categories, each once, in character-code order.
 QStringList categories(const std::vector<Item>& items);

@@ -12,7 +12,6 @@
 #include "live_reload.h"
 #include "photo_cache.h"
 #include "product_sheet_state.h"
-#include "products.h"
 #include "screen_prompts.h"
 #include "settings.h"
 #include "shell.h"
@@ -57,7 +56,7 @@ void HomeState::load() {
     m_canStock = Auth::can(QStringLiteral("stock"));
     try {
         std::vector<Catalogue::Item> items;
-        if (showCatalogue()) items = Catalogue::group(Db::variantsWithProduct());
+        if (showCatalogue()) items = Catalogue::group(Db::all(Db::products), Db::all(Db::variants));
         int orders = 0;
         if (m_canSale)
             orders =
@@ -67,6 +66,11 @@ void HomeState::load() {
     } catch (const std::exception&) {
         // A failing read leaves the last shown catalogue.
     }
+    // Photo texts are long: they are looked up once here, not on every keystroke.
+    m_photos.clear();
+    m_photos.reserve(m_items.size());
+    for (const Catalogue::Item& item : m_items)
+        m_photos.push_back(Photos::source(item.product.value("photo", Record())));
     m_lowStock = numberField(Db::settings(), "lowStock");
     m_categories = Catalogue::categories(m_items);
     if (!m_category.isEmpty() && !m_categories.contains(m_category)) m_category.clear();
@@ -100,7 +104,7 @@ void HomeState::refilter() {
         const Catalogue::Item& item = m_items[static_cast<std::size_t>(index)];
         m_cards.push_back(QVariantMap{
             {QStringLiteral("name"), textField(item.product, "name")},
-            {QStringLiteral("photo"), Photos::source(item.product.value("photo", Record()))},
+            {QStringLiteral("photo"), m_photos[static_cast<std::size_t>(index)]},
             {QStringLiteral("stockLine"), Catalogue::stockLine(item.stock)},
             {QStringLiteral("lowStock"), item.stock <= m_lowStock},
             {QStringLiteral("priceLine"), Catalogue::priceLine(item)},

@@ -110,6 +110,7 @@ private:
     bool m_canStock = false;
     std::vector<Catalogue::Item> m_items;
     std::vector<int> m_shown;
+    std::vector<QString> m_photos;  // each item's photo address, made once per load
     QStringList m_categories;
     QVariantList m_cards;
     QString m_search;

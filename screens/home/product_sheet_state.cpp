@@ -72,12 +72,12 @@ void ProductSheetState::raise() {
 
 void ProductSheetState::addToCart() {
     if (!m_canSale) return;
-    Cart::add(m_item.variants.at(m_chosen), m_quantity);
+    Cart::add(Catalogue::withProduct(m_item, m_chosen), m_quantity);
     ui::toast(QStringLiteral("Added to the cart"));
 }
 
 void ProductSheetState::billNow() {
     if (!m_canSale) return;
-    Cart::add(m_item.variants.at(m_chosen), m_quantity);
+    Cart::add(Catalogue::withProduct(m_item, m_chosen), m_quantity);
     emit billRequested();
 }

@@ -89,6 +89,19 @@ TEST_F(HomeStateTest, ItemsAreProductsWithVariantsByLowerCasedName) {
     EXPECT_TRUE(home.showCollection());
 }
 
+TEST_F(HomeStateTest, AVariantNamingItsProductAsARealNumberIsGrouped) {
+    const auto keys = fx::shop(R"({"name":"Saree"})", {R"({"qty":1})"});
+    Db::transaction([&](Db::Txn& txn) {
+        Record variant = *Db::get(Db::variants, keys[0]);
+        variant.erase("id");
+        variant["productId"] = variant["productId"].get<double>();
+        Db::put(txn, Db::variants, std::nullopt, variant);
+    });
+    HomeState home;
+    ASSERT_EQ(home.items().size(), 1u);
+    EXPECT_EQ(home.items()[0].variants.size(), 2u);
+}
+
 TEST_F(HomeStateTest, CategoriesAreTrimmedOnceInCharacterOrder) {
     catalogue();
     HomeState home;
@@ -315,6 +328,8 @@ TEST_F(HomeStateTest, AddToCartPutsTheChosenPiecesInTheCart) {
     ASSERT_EQ(Cart::lines().size(), 1u);
     EXPECT_EQ(Cart::lines()[0].qty, 3);
     EXPECT_EQ(textField(Cart::lines()[0].variant, "barcode"), QStringLiteral("2000017"));
+    EXPECT_EQ(textField(Cart::lines()[0].variant["product"], "name"), QStringLiteral("polo shirt"))
+        << "the cart keeps the variant with its product";
     EXPECT_EQ(home.cartCount(), 3);
     EXPECT_FALSE(counts.isEmpty());
 }
