@@ -1,18 +1,24 @@
-// A line icon of the program's own set, drawn in any colour.
+// A line icon of the program's own set, drawn in any colour; it takes its size in layouts too.
 import QtQuick
 import Zelmar
 
-Image {
+Item {
     id: root
 
     property string name: ""
     property int size: 24
     property color color: Theme.text
 
-    width: size
-    height: size
-    sourceSize.width: size * 2
-    sourceSize.height: size * 2
-    smooth: true
-    source: Icons.source(name, color)
+    implicitWidth: size
+    implicitHeight: size
+
+    Image {
+        anchors.centerIn: parent
+        width: root.size
+        height: root.size
+        sourceSize.width: root.size * 2
+        sourceSize.height: root.size * 2
+        smooth: true
+        source: Icons.source(root.name, root.color)
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <QJSEngine>
 
+#include "photo_cache.h"
+
 namespace {
 
 struct ScreenPage {
@@ -16,6 +18,9 @@ struct ScreenPage {
 constexpr ScreenPage kScreens[] = {
     {"LoginScreen", "LoginScreen.qml"},
     {"LockScreen", "LockScreen.qml"},
+    {"RecoveryEmailScreen", "RecoveryEmailScreen.qml"},
+    {"ForgotPasswordScreen", "ForgotPasswordScreen.qml"},
+    {"HomeScreen", "HomeScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {
@@ -28,9 +33,10 @@ bool hasScreen(const QString& screen) {
     return false;
 }
 
-// The plain page shows the name it was opened with as its title.
+// The plain page shows the title it was given, else the name it was opened with.
 QVariantMap withTitle(const QString& screen, QVariantMap properties) {
-    if (!hasScreen(screen)) properties.insert(QStringLiteral("title"), screen);
+    if (!hasScreen(screen) && !properties.contains(QStringLiteral("title")))
+        properties.insert(QStringLiteral("title"), screen);
     return properties;
 }
 
@@ -41,7 +47,10 @@ Shell& Shell::instance() {
     return *shell;
 }
 
-Shell* Shell::create(QQmlEngine*, QJSEngine*) {
+Shell* Shell::create(QQmlEngine* qml, QJSEngine*) {
+    // Every engine that shows screens uses the shell first, so it also gets the photo images.
+    if (qml && !qml->imageProvider(QStringLiteral("photo")))
+        qml->addImageProvider(QStringLiteral("photo"), new PhotoProvider);
     Shell* shell = &instance();
     QJSEngine::setObjectOwnership(shell, QJSEngine::CppOwnership);
     return shell;

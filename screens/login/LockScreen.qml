@@ -12,6 +12,7 @@ Page {
 
     LockState {
         id: lock
+        password: passwordField.text
     }
 
     Card {
@@ -57,6 +58,39 @@ Page {
                 font.family: Theme.font
                 font.pixelSize: 14
                 color: Theme.muted
+            }
+            Field {
+                id: passwordField
+                Layout.fillWidth: true
+                label: "Password"
+                obscured: true
+                Component.onCompleted: if (!lock.fingerprintAvailable) field.forceActiveFocus()
+                onAccepted: lock.open()
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: lock.error !== ""
+                text: lock.error
+                wrapMode: Text.WordWrap
+                font.family: Theme.font
+                font.pixelSize: 13
+                color: Theme.danger
+            }
+            PillButton {
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                implicitHeight: 48
+                text: "Open"
+                busy: lock.busy
+                enabled: !lock.busy
+                onClicked: lock.open()
+            }
+            PillButton {
+                Layout.fillWidth: true
+                visible: lock.fingerprintAvailable
+                tonal: true
+                text: "Use fingerprint"
+                onClicked: lock.useFingerprint()
             }
             Button {
                 Layout.alignment: Qt.AlignHCenter

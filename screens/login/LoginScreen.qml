@@ -36,6 +36,15 @@ Page {
         id: login
         userId: userField.text
         password: passwordField.text
+        // A login clears the password; the field follows.
+        onPasswordChanged: if (passwordField.text !== password) passwordField.text = password
+    }
+
+    // The first-open questions wait until the screen has been drawn once.
+    Connections {
+        target: root.Window.window
+        enabled: target !== null
+        function onFrameSwapped() { login.start(); }
     }
 
     Flickable {
@@ -133,11 +142,22 @@ Page {
                         Layout.topMargin: 10
                         implicitHeight: 48
                         text: "Login"
+                        busy: login.busy
+                        enabled: !login.busy
                         onClicked: login.login()
+                    }
+                    PillButton {
+                        Layout.fillWidth: true
+                        visible: login.fingerprintButton !== ""
+                        enabled: !login.busy
+                        tonal: true
+                        text: login.fingerprintButton
+                        onClicked: login.loginWithFingerprint()
                     }
                     Button {
                         Layout.alignment: Qt.AlignHCenter
                         flat: true
+                        enabled: !login.busy
                         text: "Forgot password?"
                         font.family: Theme.font
                         font.capitalization: Font.MixedCase

@@ -1,24 +1,48 @@
-// Lock screen: the flag it raises and the way out to another user.
+// Lock screen: the flow's answers turned into closing the lock or going back to the login.
 #include "lock_state.h"
 
-#include "app_state.h"
-#include "auth.h"
+#include <QPointer>
+
 #include "shell.h"
 
-LockState::LockState(QObject* parent) : QObject(parent) {
-    AppState::setLockShowing(true);
+LockState::LockState(QObject* parent) : QObject(parent) {}
+
+void LockState::setPassword(const QString& text) {
+    if (m_flow.password() == text) return;
+    m_flow.setPassword(text);
+    emit passwordChanged();
 }
 
-LockState::~LockState() {
-    AppState::setLockShowing(false);
+void LockState::open() {
+    const Login::LockNext next = m_flow.open();
+    emit changed();
+    follow(next);
 }
 
-QString LockState::loggedInAs() const {
-    return QStringLiteral("Logged in as ") + Auth::name();
+void LockState::useFingerprint() {
+    runFingerprint();
+}
+
+QCoro::Task<> LockState::runFingerprint() {
+    QPointer<LockState> self(this);
+    const Login::LockNext next = co_await m_flow.useFingerprint();
+    if (self) follow(next);
 }
 
 void LockState::logOut() {
-    Auth::setUser(std::nullopt);
-    Shell::instance().resetTo(QStringLiteral("LoginScreen"),
-                              {{QStringLiteral("firstOpen"), false}});
+    follow(m_flow.logOut());
+}
+
+void LockState::follow(Login::LockNext next) {
+    switch (next) {
+        case Login::LockNext::Stay:
+            return;
+        case Login::LockNext::Close:
+            Shell::instance().closeLock();
+            return;
+        case Login::LockNext::Login:
+            Shell::instance().resetTo(QStringLiteral("LoginScreen"),
+                                      {{QStringLiteral("firstOpen"), false}});
+            return;
+    }
 }

@@ -1,9 +1,15 @@
-// Login screen texts over the shop settings.
+// Login screen: the flow's answers turned into pages, and the first-open data-folder step.
 #include "login_state.h"
 
+#include <memory>
+
+#include <QPointer>
+
 #include "db.h"
+#include "screen_prompts.h"
 #include "settings.h"
 #include "shell.h"
+#include "vault.h"
 
 LoginState::LoginState(QObject* parent) : QObject(parent) {
     if (const auto logo = Db::logoBytes())
@@ -18,37 +24,87 @@ void LoginState::setFirstOpen(bool firstOpen) {
 }
 
 QString LoginState::shopName() const {
-    const QString name = textField(Db::settings(), "shopName").trimmed();
+    // A name of blanks shows as no name.
+    const QString name = m_flow.shopName().trimmed();
     return name.isEmpty() ? QStringLiteral("Shop") : name;
 }
 
 void LoginState::setUserId(const QString& text) {
-    if (m_userId == text) return;
-    m_userId = text;
+    if (m_flow.userId() == text) return;
+    m_flow.setUserId(text);
     emit userIdChanged();
 }
 
 void LoginState::setPassword(const QString& text) {
-    if (m_password == text) return;
-    m_password = text;
+    if (m_flow.password() == text) return;
+    m_flow.setPassword(text);
     emit passwordChanged();
 }
 
-void LoginState::login() {
-    const QString message = QStringLiteral("Logging in is not ready in this build yet.");
-    if (m_error == message) return;
-    m_error = message;
-    emit errorChanged();
+void LoginState::start() {
+    if (m_started) return;
+    m_started = true;
+    runStart();
 }
 
-bool LoginState::showNewDevice() const {
-    return Db::device() == 0;
+QCoro::Task<> LoginState::runStart() {
+    QPointer<LoginState> self(this);
+    if (m_firstOpen)
+        co_await Vault::phoneFolderFirstOpen(std::make_shared<ui::ScreenPrompts>(this));
+    if (!self) co_return;
+    m_flow.start();
+    emit changed();
+}
+
+void LoginState::login() {
+    const QString before = m_flow.password();
+    const Login::Next next = m_flow.login();
+    emit changed();
+    if (m_flow.password() != before) emit passwordChanged();
+    follow(next);
+}
+
+void LoginState::loginWithFingerprint() {
+    runFingerprint();
+}
+
+QCoro::Task<> LoginState::runFingerprint() {
+    QPointer<LoginState> self(this);
+    const Login::Next next = co_await m_flow.loginWithFingerprint();
+    if (!self) co_return;
+    emit changed();
+    follow(next);
+}
+
+void LoginState::follow(Login::Next next) {
+    switch (next) {
+        case Login::Next::Stay:
+            return;
+        case Login::Next::Home:
+            Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+            return;
+        case Login::Next::RecoveryEmail: {
+            QPointer<LoginState> self(this);
+            ui::push(QStringLiteral("RecoveryEmailScreen"), {}, [self](const QVariant&) {
+                if (self) Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+            });
+            return;
+        }
+    }
 }
 
 void LoginState::forgotPassword() {
-    ui::push(QStringLiteral("Forgot password"));
+    if (m_flow.busy()) return;
+    QPointer<LoginState> self(this);
+    ui::push(QStringLiteral("ForgotPasswordScreen"), {{QStringLiteral("userId"), m_flow.userId()}},
+             [self](const QVariant&) {
+                 if (self) emit self->redrawn();
+             });
 }
 
 void LoginState::connectToShop() {
-    ui::push(QStringLiteral("Sync"));
+    QPointer<LoginState> self(this);
+    ui::push(QStringLiteral("SyncScreen"), {}, [self](const QVariant&) {
+        if (self) emit self->redrawn();
+    });
 }

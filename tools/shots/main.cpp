@@ -4,10 +4,15 @@
 #include <functional>
 #include <iostream>
 
+#include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -16,9 +21,11 @@
 #include "clock.h"
 #include "date_range.h"
 #include "offscreen.h"
+#include "products.h"
 #include "settings.h"
 #include "shell.h"
 #include "start.h"
+#include "vault.h"
 
 namespace {
 
@@ -44,11 +51,132 @@ void settle(int milliseconds) {
     loop.exec();
 }
 
+// A picture for a demo product: a soft two-colour garment shape, as a base64 JPEG.
+std::string demoPhoto(QColor cloth, QColor back) {
+    QImage image(360, 480, QImage::Format_RGB32);
+    image.fill(back);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(cloth);
+    QPainterPath shirt;
+    shirt.moveTo(120, 70);
+    shirt.lineTo(40, 130);
+    shirt.lineTo(75, 200);
+    shirt.lineTo(105, 180);
+    shirt.lineTo(105, 420);
+    shirt.lineTo(255, 420);
+    shirt.lineTo(255, 180);
+    shirt.lineTo(285, 200);
+    shirt.lineTo(320, 130);
+    shirt.lineTo(240, 70);
+    shirt.quadTo(180, 120, 120, 70);
+    painter.drawPath(shirt);
+    painter.setBrush(cloth.darker(125));
+    painter.drawEllipse(QPointF(180, 84), 26, 12);
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 65);
+    return jpeg.toBase64().toStdString();
+}
+
+struct DemoProduct {
+    const char* name;
+    const char* brand;
+    const char* category;
+    const char* cloth;
+    const char* back;
+    std::vector<std::tuple<const char*, const char*, int, double>> variants;  // size, colour
+};
+
 void makeDemoShop(const QString& folder) {
+    // The demo's data folder lives beside its database, never in this user's documents.
+    const QString dataFolder = QDir(folder).filePath(QStringLiteral("ZELMAR"));
+    Start::steps().dataFolder = [dataFolder] { Vault::start(dataFolder); };
     Start::run(QDir(folder).filePath(QStringLiteral("tillora.db")));
     Record patch = Record::object();
     patch["shopName"] = "ZELMAR Collection";
     Db::saveSettings(patch);
+    const std::vector<DemoProduct> products = {
+        {"Cotton Kurta",
+         "Fabindia",
+         "Kurtas",
+         "#C2410C",
+         "#FDF0E6",
+         {{"M", "Rust", 6, 899}, {"L", "Rust", 4, 899}, {"XL", "Rust", 0, 949}}},
+        {"Linen Shirt",
+         "Peter England",
+         "Shirts",
+         "#2563EB",
+         "#EAF1FD",
+         {{"40", "Blue", 3, 1299}, {"42", "Blue", 8, 1299}}},
+        {"Slim Jeans", "Levi's", "Jeans", "#1E3A8A", "#E8ECF6", {{"32", "", 12, 1999}}},
+        {"Silk Saree", "Nalli", "Sarees", "#BE185D", "#FCE8F1", {{"", "Pink", 2, 4999}}},
+        {"Kids T-Shirt",
+         "Gini & Jony",
+         "Kids",
+         "#16A34A",
+         "#E8F7EC",
+         {{"4Y", "Green", 5, 399}, {"6Y", "Green", 1, 399}}},
+        {"Printed Dupatta", "Biba", "Women", "#7C3AED", "#F1EBFD", {{"", "", 0, 549}}},
+        {"Formal Trousers",
+         "Raymond",
+         "Trousers",
+         "#374151",
+         "#EEF0F2",
+         {{"32", "Grey", 7, 1499}, {"34", "Grey", 2, 1599}}},
+        {"Polo T-Shirt",
+         "Allen Solly",
+         "Shirts",
+         "#DC2626",
+         "#FDECEC",
+         {{"M", "Red", 9, 799}, {"L", "Navy", 3, 799}}},
+    };
+    Db::transaction([&](Db::Txn& txn) {
+        for (const DemoProduct& demo : products) {
+            Record product = Record::object();
+            product["name"] = demo.name;
+            product["brand"] = demo.brand;
+            product["category"] = demo.category;
+            product["photo"] =
+                demoPhoto(QColor(QLatin1String(demo.cloth)), QColor(QLatin1String(demo.back)));
+            const std::int64_t id = Db::put(txn, Db::products, std::nullopt, product);
+            for (const auto& [size, color, qty, price] : demo.variants) {
+                Record variant = Record::object();
+                variant["productId"] = id;
+                variant["size"] = size;
+                variant["color"] = color;
+                variant["qty"] = qty;
+                variant["salePrice"] = price;
+                variant["barcode"] = Db::newBarcode(txn).toStdString();
+                Db::saveVariant(txn, std::nullopt, variant);
+            }
+        }
+        for (int order = 0; order < 2; ++order) {
+            Record placed = Record::object();
+            placed["status"] = "new";
+            Db::put(txn, Db::orders, std::nullopt, placed);
+        }
+    });
+}
+
+// The page on top of the window's navigator, to call the functions a screen offers.
+QObject* findScreen(QQuickItem* item, const char* type) {
+    if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type)))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QObject* found = findScreen(child, type)) return found;
+    return nullptr;
+}
+
+QObject* topScreen(QQuickWindow& window, const char* type) {
+    return findScreen(window.contentItem(), type);
+}
+
+void showHome() {
+    Shell::instance().replace(QStringLiteral("HomeScreen"), {});
 }
 
 }  // namespace
@@ -73,6 +201,17 @@ int main(int argc, char** argv) {
     owner["id"] = -1;
     owner["username"] = "tamsel";
     owner["name"] = "Tamsel";
+    owner["role"] = "super";
+    owner["email"] = "tamsel@example.com";
+    Record stockOnly = Record::object();
+    stockOnly["id"] = 7;
+    stockOnly["username"] = "ravi";
+    stockOnly["name"] = "Ravi";
+    stockOnly["role"] = "staff";
+    stockOnly["perms"] = {{"stock", true}};
+    Record nobody = stockOnly;
+    nobody["name"] = "Asha";
+    nobody["perms"] = Record::object();
 
     const std::vector<Scene> scenes = {
         {"login", [](QQuickWindow&) {}},
@@ -80,6 +219,46 @@ int main(int argc, char** argv) {
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
              Shell::instance().openLock();
+         }},
+        {"recovery-email",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("RecoveryEmailScreen"));
+         }},
+        {"forgot-password",
+         [](QQuickWindow&) {
+             ui::push(QStringLiteral("ForgotPasswordScreen"), {{"userId", "meena"}});
+         }},
+        {"home",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             showHome();
+         }},
+        {"product-sheet",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             showHome();
+             settle(400);
+             if (QObject* home = topScreen(window, "HomeScreen"))
+                 QMetaObject::invokeMethod(home, "openProduct", Q_ARG(QVariant, 0));
+         }},
+        {"drawer",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             showHome();
+             settle(400);
+             if (QObject* home = topScreen(window, "HomeScreen"))
+                 QMetaObject::invokeMethod(home, "openMenu");
+         }},
+        {"home-stock-only",
+         [stockOnly](QQuickWindow&) {
+             Auth::setUser(stockOnly);
+             showHome();
+         }},
+        {"home-no-access",
+         [nobody](QQuickWindow&) {
+             Auth::setUser(nobody);
+             showHome();
          }},
         {"plain-page", [](QQuickWindow&) { ui::push(QStringLiteral("Sync")); }},
         {"confirm",

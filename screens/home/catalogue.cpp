@@ -1,0 +1,181 @@
+// Catalogue grouping, filtering and the texts of the home screen's cards and menu.
+#include "catalogue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "auth.h"
+#include "ui_text.h"
+
+namespace Catalogue {
+
+namespace {
+
+QString wholeOrDecimal(double number) {
+    if (number == std::floor(number)) return QString::number(static_cast<long long>(number));
+    return QString::number(number, 'g', 12);
+}
+
+}  // namespace
+
+std::vector<Item> group(const std::vector<Record>& products, const std::vector<Record>& variants) {
+    std::map<std::int64_t, std::size_t> byProduct;  // product key → its position in items
+    std::vector<Item> items;
+    items.reserve(products.size());
+    for (const Record& product : products) {
+        const auto id = wholeNumber(product.value("id", Record()));
+        if (!id) continue;
+        byProduct.emplace(*id, items.size());
+        Item item;
+        item.product = product;
+        items.push_back(std::move(item));
+    }
+    for (const Record& variant : variants) {
+        // 5 and 5.0 name the same product.
+        const auto id = wholeNumber(variant.value("productId", Record()));
+        if (!id) continue;
+        const auto it = byProduct.find(*id);
+        if (it != byProduct.end()) items[it->second].variants.push_back(variant);
+    }
+    std::erase_if(items, [](const Item& item) { return item.variants.empty(); });
+    for (Item& item : items) {
+        const double first = numberField(item.variants.front(), "salePrice");
+        item.lowestPrice = first;
+        for (const Record& variant : item.variants) {
+            const double price = numberField(variant, "salePrice");
+            item.stock += numberField(variant, "qty");
+            item.lowestPrice = std::min(item.lowestPrice, price);
+            if (price != first) item.onePrice = false;
+            const QString barcode = textField(variant, "barcode").toLower();
+            if (!barcode.isEmpty()) item.barcodes.push_back(barcode);
+        }
+        item.searchText =
+            (textField(item.product, "name") + QLatin1Char(' ') + textField(item.product, "brand") +
+             QLatin1Char(' ') + textField(item.product, "category"))
+                .toLower();
+    }
+    std::vector<QString> names;
+    names.reserve(items.size());
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        order[i] = i;
+        names.push_back(textField(items[i].product, "name").toLower());
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(items[i]));
+    return sorted;
+}
+
+QStringList categories(const std::vector<Item>& items) {
+    std::set<QString> found;  // QString's order compares character codes: capitals first
+    for (const Item& item : items) {
+        const QString category = textField(item.product, "category").trimmed();
+        if (!category.isEmpty()) found.insert(category);
+    }
+    return QStringList(found.begin(), found.end());
+}
+
+std::vector<int> filter(const std::vector<Item>& items, const QString& search,
+                        const QString& category) {
+    const QString query = search.trimmed().toLower();
+    std::vector<int> kept;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (!category.isEmpty() && textField(item.product, "category").trimmed() != category)
+            continue;
+        if (!query.isEmpty() && !item.searchText.contains(query) && !item.barcodes.contains(query))
+            continue;
+        kept.push_back(static_cast<int>(i));
+    }
+    return kept;
+}
+
+int columns(double width) {
+    const int fit = static_cast<int>(std::floor(std::min(width, 980.0) / 190.0));
+    return std::clamp(fit, 2, 5);
+}
+
+QString stockLine(double stock) {
+    if (stock <= 0) return QStringLiteral("Out of stock");
+    return wholeOrDecimal(stock) + QStringLiteral(" in stock");
+}
+
+QString priceLine(const Item& item) {
+    const QString money = ui::money(item.lowestPrice);
+    return item.onePrice ? money : QStringLiteral("from ") + money;
+}
+
+QString variantChip(const Record& variant) {
+    QStringList parts;
+    for (const char* field : {"size", "color"}) {
+        const QString part = textField(variant, field).trimmed();
+        if (!part.isEmpty()) parts.push_back(part);
+    }
+    const QString name =
+        parts.isEmpty() ? QStringLiteral("Standard") : parts.join(QStringLiteral(" · "));
+    const double qty = numberField(variant, "qty");
+    const QString stock =
+        qty <= 0 ? QStringLiteral("0") : QString::number(static_cast<long long>(std::floor(qty)));
+    return name + QStringLiteral("  (") + stock + QLatin1Char(')');
+}
+
+Record withProduct(const Item& item, int variant) {
+    Record copy = item.variants.at(static_cast<std::size_t>(variant));
+    copy["product"] = item.product;
+    return copy;
+}
+
+int firstChosen(const std::vector<Record>& variants) {
+    for (std::size_t i = 0; i < variants.size(); ++i)
+        if (numberField(variants[i], "qty") > 0) return static_cast<int>(i);
+    return 0;
+}
+
+const std::vector<Entry>& menu() {
+    static const std::vector<Entry> entries = {
+        {"sale", "New Bill", "bill", "NewSaleScreen", true},
+        {"sale", "Sale Bills", "list", "SalesListScreen", true},
+        {"sale", "Online Orders", "cart", "OnlineOrdersScreen", false},
+        {"purchase", "Purchase", "truck", "PurchasesScreen", false},
+        {"expense", "Expense", "wallet", "ExpensesScreen", false, "expense"},
+        {"general", "General Purchase", "tag", "ExpensesScreen", false, "general"},
+        {"stock", "Stock", "box", "StockScreen", true},
+        {"suppliers", "Suppliers", "people", "SuppliersScreen", false},
+        {"reports", "Reports", "chart", "ReportsScreen", true},
+        {"users", "Users", "user", "UsersScreen", false},
+        {"settings", "Settings", "settings", "SettingsScreen", false},
+        {"backup", "Backup", "backup", "BackupScreen", false},
+        {"admin", "Sync", "sync", "SyncScreen", false},
+        {"admin", "Recycle Bin", "bin", "RecycleBinScreen", false},
+    };
+    return entries;
+}
+
+bool visible(const Entry& entry) {
+    const QString permission = QLatin1String(entry.permission);
+    if (permission == QLatin1String("admin")) return Auth::isAdmin();
+    return Auth::can(permission);
+}
+
+std::vector<const Entry*> visibleMenu() {
+    std::vector<const Entry*> shown;
+    for (const Entry& entry : menu())
+        if (visible(entry)) shown.push_back(&entry);
+    return shown;
+}
+
+std::vector<const Entry*> bottomBar() {
+    std::vector<const Entry*> quick;
+    for (const Entry* entry : visibleMenu())
+        if (entry->quick) quick.push_back(entry);
+    if (quick.size() < 2) quick.clear();
+    return quick;
+}
+
+}  // namespace Catalogue

@@ -1,0 +1,69 @@
+// The home catalogue's rules without widgets: grouping variants into items, the filter, the
+// grid's columns, the card lines, and the menu with the entries this user may open.
+#pragma once
+
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "record.h"
+
+namespace Catalogue {
+
+// A product with its variants in read order. The variants do not carry the product: a photo
+// copied into every variant of a big catalogue costs more than the rest of the load.
+struct Item {
+    Record product;
+    std::vector<Record> variants;
+    double stock = 0;        // the variants' qty summed, missing as 0
+    double lowestPrice = 0;  // the smallest salePrice, missing as 0
+    bool onePrice = true;    // every variant priced as the first
+    QString searchText;      // name, brand and category lower-cased, for the filter
+    QStringList barcodes;    // the variants' barcodes lower-cased
+};
+
+// Groups the variants (by key) under their products (each with `id`); products without
+// variants and variants without a product are left out. Sorted by lower-cased name.
+std::vector<Item> group(const std::vector<Record>& products, const std::vector<Record>& variants);
+
+// A variant as the cart keeps it: with its product under `product`.
+Record withProduct(const Item& item, int variant);
+
+// The trimmed non-empty categories, each once, in character-code order.
+QStringList categories(const std::vector<Item>& items);
+
+// The positions of the items the search text and category ("" for all) keep.
+std::vector<int> filter(const std::vector<Item>& items, const QString& search,
+                        const QString& category);
+
+// The grid's columns for a screen width: the body is at most 980 wide, 190 per card, 2..5.
+int columns(double width);
+
+// "Out of stock", "3 in stock", "2.5 in stock".
+QString stockLine(double stock);
+// ₹499.00, or "from ₹499.00" when the variants differ in price.
+QString priceLine(const Item& item);
+// A variant chip: "M · Red  (3)", "Standard  (0)".
+QString variantChip(const Record& variant);
+// The variant the sheet opens with: the first in stock, else the first.
+int firstChosen(const std::vector<Record>& variants);
+
+// One row of the menu table.
+struct Entry {
+    const char* permission;  // "admin" is met only by admins and the owner
+    const char* label;
+    const char* icon;
+    const char* screen;
+    bool quick;                  // one of the bottom bar's candidates
+    const char* kind = nullptr;  // the expenses screen's list: "expense" or "general"
+};
+const std::vector<Entry>& menu();
+// Whether the current user may open the entry.
+bool visible(const Entry& entry);
+// The entries the current user sees, in table order.
+std::vector<const Entry*> visibleMenu();
+// The bottom bar's entries after "Home": none unless at least two quick entries are open.
+std::vector<const Entry*> bottomBar();
+
+}  // namespace Catalogue

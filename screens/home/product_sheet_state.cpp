@@ -1,0 +1,83 @@
+// Product sheet: the chosen variant, its quantity and the cart.
+#include "product_sheet_state.h"
+
+#include <cmath>
+
+#include <QStringList>
+
+#include "auth.h"
+#include "cart.h"
+#include "photo_cache.h"
+#include "shell.h"
+#include "ui_text.h"
+
+ProductSheetState::ProductSheetState(const Catalogue::Item& item, QObject* parent)
+    : QObject(parent),
+      m_item(item),
+      m_photo(Photos::source(item.product.value("photo", Record()))),
+      m_canSale(Auth::can(QStringLiteral("sale"))),
+      m_chosen(Catalogue::firstChosen(item.variants)) {}
+
+QString ProductSheetState::name() const {
+    return textField(m_item.product, "name");
+}
+
+QString ProductSheetState::subline() const {
+    QStringList parts;
+    for (const char* field : {"brand", "category"}) {
+        const QString part = textField(m_item.product, field).trimmed();
+        if (!part.isEmpty()) parts.push_back(part);
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+QVariantList ProductSheetState::chips() const {
+    QVariantList chips;
+    for (const Record& variant : m_item.variants)
+        chips.push_back(Catalogue::variantChip(variant));
+    return chips;
+}
+
+void ProductSheetState::setChosen(int chosen) {
+    if (chosen < 0 || chosen >= static_cast<int>(m_item.variants.size())) return;
+    if (m_chosen == chosen && m_quantity == 1) return;
+    m_chosen = chosen;
+    m_quantity = 1;
+    emit changed();
+}
+
+QString ProductSheetState::price() const {
+    return ui::money(numberField(m_item.variants.at(m_chosen), "salePrice"));
+}
+
+QString ProductSheetState::stockLine() const {
+    const double qty = numberField(m_item.variants.at(m_chosen), "qty");
+    return Catalogue::stockLine(qty <= 0 ? 0 : std::floor(qty));
+}
+
+bool ProductSheetState::outOfStock() const {
+    return numberField(m_item.variants.at(m_chosen), "qty") <= 0;
+}
+
+void ProductSheetState::lower() {
+    if (!canLower()) return;
+    --m_quantity;
+    emit changed();
+}
+
+void ProductSheetState::raise() {
+    ++m_quantity;
+    emit changed();
+}
+
+void ProductSheetState::addToCart() {
+    if (!m_canSale) return;
+    Cart::add(Catalogue::withProduct(m_item, m_chosen), m_quantity);
+    ui::toast(QStringLiteral("Added to the cart"));
+}
+
+void ProductSheetState::billNow() {
+    if (!m_canSale) return;
+    Cart::add(Catalogue::withProduct(m_item, m_chosen), m_quantity);
+    emit billRequested();
+}

@@ -1,0 +1,166 @@
+// "Forgot password": a code mailed to the user's saved address, then a new password.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Zelmar
+
+Page {
+    id: root
+
+    // The user ID typed on the login screen.
+    property string userId: ""
+
+    title: "Forgot password"
+    background: Rectangle { color: Theme.page }
+
+    header: ToolBar {
+        background: Rectangle { color: Theme.page }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 16
+
+            ToolButton {
+                contentItem: Item { Icon { anchors.centerIn: parent; name: "back"; size: 22 } }
+                onClicked: Shell.close()
+            }
+            Text {
+                Layout.fillWidth: true
+                text: root.title
+                elide: Text.ElideRight
+                font.family: Theme.font
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                color: Theme.text
+            }
+        }
+    }
+
+    ForgotPasswordState {
+        id: forgot
+        newPassword: passwordField.text
+        newPasswordAgain: againField.text
+        onCodeChanged: if (codeField.text !== code) codeField.text = code
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(height, card.height + 48)
+        boundsBehavior: Flickable.StopAtBounds
+
+        FadeSlideIn {
+            id: card
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 24
+            width: Math.min(460, root.width - 32)
+            height: form.implicitHeight + 56
+
+            Card {
+                anchors.fill: parent
+
+                ColumnLayout {
+                    id: form
+                    anchors.fill: parent
+                    anchors.margins: 28
+                    spacing: 8
+
+                    Rectangle {
+                        width: 56
+                        height: 56
+                        radius: 28
+                        color: Theme.seedSoft
+
+                        Icon {
+                            anchors.centerIn: parent
+                            name: "lock"
+                            size: 28
+                            color: Theme.seed
+                        }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 6
+                        Layout.bottomMargin: 8
+                        text: forgot.text
+                        wrapMode: Text.WordWrap
+                        lineHeight: 1.15
+                        font.family: Theme.font
+                        font.pixelSize: 15
+                        color: Theme.text
+                    }
+                    Field {
+                        id: userField
+                        Layout.fillWidth: true
+                        visible: !forgot.stepTwo
+                        label: "User ID"
+                        Component.onCompleted: {
+                            forgot.begin(root.userId);
+                            text = forgot.userId;
+                            field.forceActiveFocus();
+                        }
+                        onTextChanged: forgot.userId = text
+                        onAccepted: forgot.main()
+                    }
+                    Field {
+                        id: codeField
+                        Layout.fillWidth: true
+                        visible: forgot.stepTwo
+                        label: "6-digit code"
+                        field.inputMethodHints: Qt.ImhDigitsOnly
+                        field.maximumLength: 6
+                        onVisibleChanged: if (visible) field.forceActiveFocus()
+                        onTextChanged: forgot.code = text
+                        onAccepted: passwordField.field.forceActiveFocus()
+                    }
+                    Field {
+                        id: passwordField
+                        Layout.fillWidth: true
+                        visible: forgot.stepTwo
+                        label: "New password (6 or more characters)"
+                        obscured: true
+                        onAccepted: againField.field.forceActiveFocus()
+                    }
+                    Field {
+                        id: againField
+                        Layout.fillWidth: true
+                        visible: forgot.stepTwo
+                        label: "New password again"
+                        obscured: true
+                        onAccepted: forgot.main()
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        visible: forgot.error !== ""
+                        text: forgot.error
+                        wrapMode: Text.WordWrap
+                        font.family: Theme.font
+                        font.pixelSize: 13
+                        color: Theme.danger
+                    }
+                    PillButton {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        implicitHeight: 48
+                        text: forgot.mainButton
+                        busy: forgot.busy
+                        enabled: !forgot.busy
+                        onClicked: forgot.main()
+                    }
+                    Button {
+                        Layout.alignment: Qt.AlignHCenter
+                        visible: forgot.stepTwo
+                        enabled: !forgot.busy
+                        flat: true
+                        text: "Send the code again"
+                        font.family: Theme.font
+                        font.capitalization: Font.MixedCase
+                        Material.foreground: Theme.seedDark
+                        onClicked: forgot.sendAgain()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,158 @@
+// "Your email": adds a recovery address, confirmed by a mailed 6-digit code.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Zelmar
+
+Page {
+    id: root
+
+    title: "Your email"
+    background: Rectangle { color: Theme.page }
+
+    header: ToolBar {
+        implicitHeight: 56
+        background: Rectangle { color: Theme.page }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            text: root.title
+            font.family: Theme.font
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: Theme.text
+        }
+    }
+
+    RecoveryEmailState {
+        id: recovery
+        onCodeChanged: if (codeField.text !== code) codeField.text = code
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(height, card.height + 48)
+        boundsBehavior: Flickable.StopAtBounds
+
+        FadeSlideIn {
+            id: card
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 24
+            width: Math.min(460, root.width - 32)
+            height: form.implicitHeight + 56
+
+            Card {
+                anchors.fill: parent
+
+                ColumnLayout {
+                    id: form
+                    anchors.fill: parent
+                    anchors.margins: 28
+                    spacing: 8
+
+                    Rectangle {
+                        width: 56
+                        height: 56
+                        radius: 28
+                        color: Theme.seedSoft
+
+                        Icon {
+                            anchors.centerIn: parent
+                            name: "mail"
+                            size: 28
+                            color: Theme.seed
+                        }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 6
+                        text: recovery.heading
+                        font.family: Theme.font
+                        font.pixelSize: 22
+                        font.weight: Font.Bold
+                        color: Theme.text
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+                        text: recovery.text
+                        wrapMode: Text.WordWrap
+                        lineHeight: 1.15
+                        font.family: Theme.font
+                        font.pixelSize: 14
+                        color: Theme.muted
+                    }
+                    Field {
+                        id: emailField
+                        Layout.fillWidth: true
+                        visible: !recovery.stepTwo
+                        label: "Email"
+                        field.inputMethodHints: Qt.ImhEmailCharactersOnly
+                        Component.onCompleted: {
+                            text = recovery.address;
+                            field.forceActiveFocus();
+                        }
+                        onTextChanged: recovery.address = text
+                        onAccepted: recovery.main()
+                    }
+                    Field {
+                        id: codeField
+                        Layout.fillWidth: true
+                        visible: recovery.stepTwo
+                        label: "6-digit code"
+                        field.inputMethodHints: Qt.ImhDigitsOnly
+                        field.maximumLength: 6
+                        onVisibleChanged: if (visible) field.forceActiveFocus()
+                        onTextChanged: recovery.code = text
+                        onAccepted: recovery.main()
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        visible: recovery.error !== ""
+                        text: recovery.error
+                        wrapMode: Text.WordWrap
+                        font.family: Theme.font
+                        font.pixelSize: 13
+                        color: Theme.danger
+                    }
+                    PillButton {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        implicitHeight: 48
+                        text: recovery.mainButton
+                        busy: recovery.busy
+                        enabled: !recovery.busy
+                        onClicked: recovery.main()
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+
+                        Button {
+                            visible: recovery.stepTwo
+                            enabled: !recovery.busy
+                            flat: true
+                            text: "Change email or send again"
+                            font.family: Theme.font
+                            font.capitalization: Font.MixedCase
+                            Material.foreground: Theme.seedDark
+                            onClicked: recovery.changeEmail()
+                        }
+                        Item { Layout.fillWidth: true }
+                        Button {
+                            enabled: !recovery.busy
+                            flat: true
+                            text: "Later"
+                            font.family: Theme.font
+                            font.capitalization: Font.MixedCase
+                            Material.foreground: Theme.muted
+                            onClicked: recovery.later()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

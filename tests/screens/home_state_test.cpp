@@ -1,0 +1,382 @@
+// The home screen's state: catalogue grouping and filter, columns, card lines, banners, the
+// menu and bottom bar per permission, and the product sheet.
+#include "home_state.h"
+#include "product_sheet_state.h"
+
+#include <QSignalSpy>
+
+#include "auth.h"
+#include "cart.h"
+#include "settings.h"
+#include "shell.h"
+#include "test_support.h"
+
+namespace {
+
+Record staff(std::initializer_list<const char*> perms) {
+    Record user = Record::object();
+    user["id"] = 9;
+    user["username"] = "meena";
+    user["name"] = "meena";
+    user["role"] = "staff";
+    user["perms"] = Record::object();
+    for (const char* perm : perms)
+        user["perms"][perm] = true;
+    return user;
+}
+
+Record owner() {
+    Record user = Record::object();
+    user["id"] = -1;
+    user["username"] = "tamsel";
+    user["name"] = "Tamsel";
+    user["role"] = "super";
+    return user;
+}
+
+QStringList labels(const QVariantList& rows) {
+    QStringList out;
+    for (const QVariant& row : rows)
+        out.push_back(row.toMap().value(QStringLiteral("label")).toString());
+    return out;
+}
+
+QStringList names(const HomeState& home) {
+    QStringList out;
+    for (const QVariant& card : home.cards())
+        out.push_back(card.toMap().value(QStringLiteral("name")).toString());
+    return out;
+}
+
+QVariantMap card(const HomeState& home, const QString& name) {
+    for (const QVariant& c : home.cards())
+        if (c.toMap().value(QStringLiteral("name")).toString() == name) return c.toMap();
+    return {};
+}
+
+class HomeStateTest : public FreshDb {
+protected:
+    void SetUp() override {
+        FreshDb::SetUp();
+        Cart::clear();
+        Auth::setUser(owner());
+    }
+    void TearDown() override {
+        Cart::clear();
+        Auth::setUser(std::nullopt);
+        FreshDb::TearDown();
+    }
+    static void catalogue() {
+        fx::shop(R"({"name":"polo shirt","brand":"Allen Solly","category":" Shirts "})",
+                 {R"({"qty":2,"salePrice":499,"barcode":"2000017"})",
+                  R"({"qty":-1,"salePrice":599,"barcode":"2000018"})"});
+        fx::shop(R"({"name":"Kurta","brand":"Fabindia","category":"kurtas"})",
+                 {R"({"qty":0,"salePrice":899,"size":"M","color":"Rust"})",
+                  R"({"qty":4,"salePrice":899,"size":"L"})"});
+        fx::shop(R"({"name":"Jeans","category":"Jeans"})", {R"({"salePrice":1999})"});
+        Db::transaction([](Db::Txn& txn) {
+            Db::put(txn, Db::products, std::nullopt, Record::parse(R"({"name":"Alone"})"));
+        });
+    }
+};
+
+TEST_F(HomeStateTest, ItemsAreProductsWithVariantsByLowerCasedName) {
+    catalogue();
+    HomeState home;
+    EXPECT_EQ(names(home), (QStringList{"Jeans", "Kurta", "polo shirt"}));
+    EXPECT_EQ(home.countText(), QStringLiteral("3 items"));
+    EXPECT_EQ(home.heading(), QStringLiteral("All products"));
+    EXPECT_TRUE(home.showCollection());
+}
+
+TEST_F(HomeStateTest, AVariantNamingItsProductAsARealNumberIsGrouped) {
+    const auto keys = fx::shop(R"({"name":"Saree"})", {R"({"qty":1})"});
+    Db::transaction([&](Db::Txn& txn) {
+        Record variant = *Db::get(Db::variants, keys[0]);
+        variant.erase("id");
+        variant["productId"] = variant["productId"].get<double>();
+        Db::put(txn, Db::variants, std::nullopt, variant);
+    });
+    HomeState home;
+    ASSERT_EQ(home.items().size(), 1u);
+    EXPECT_EQ(home.items()[0].variants.size(), 2u);
+}
+
+TEST_F(HomeStateTest, CategoriesAreTrimmedOnceInCharacterOrder) {
+    catalogue();
+    HomeState home;
+    EXPECT_EQ(home.categories(), (QStringList{"Jeans", "Shirts", "kurtas"}));
+    home.setCategory(QStringLiteral("Shirts"));
+    EXPECT_EQ(names(home), QStringList{"polo shirt"});
+    EXPECT_EQ(home.heading(), QStringLiteral("Shirts"));
+    EXPECT_FALSE(home.showCollection());
+}
+
+struct SearchCase {
+    const char* search;
+    QStringList found;
+};
+
+class Search : public HomeStateTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(Search, MatchesTextOrAWholeBarcode) {
+    catalogue();
+    HomeState home;
+    home.setSearch(QString::fromUtf8(GetParam().search));
+    EXPECT_EQ(names(home), GetParam().found);
+    EXPECT_EQ(home.heading(), QStringLiteral("Search results"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Search,
+    ::testing::Values(SearchCase{"  POLO ", {"polo shirt"}}, SearchCase{"allen", {"polo shirt"}},
+                      SearchCase{"kurtas", {"Kurta"}}, SearchCase{"2000018", {"polo shirt"}},
+                      SearchCase{"200001", {}}, SearchCase{"shirt solly", {}}));
+
+TEST_F(HomeStateTest, EmptyStatesTellNoMatchFromNoProducts) {
+    {
+        HomeState home;
+        EXPECT_EQ(home.emptyText(), QStringLiteral("No products yet. Open Stock from the menu and "
+                                                   "add your first product."));
+    }
+    Auth::setUser(staff({"stock"}));
+    EXPECT_EQ(HomeState().emptyText(), QStringLiteral("No products yet."));
+    catalogue();
+    HomeState home;
+    EXPECT_EQ(home.emptyText(), QString());
+    home.setSearch(QStringLiteral("saree"));
+    EXPECT_EQ(home.emptyText(), QStringLiteral("Nothing matches this search."));
+    EXPECT_EQ(home.countText(), QStringLiteral("0 items"));
+}
+
+TEST_F(HomeStateTest, CardLinesShowSummedStockAndLowestPrice) {
+    Record patch = Record::object();
+    patch["lowStock"] = 2;
+    Db::saveSettings(patch);
+    catalogue();
+    HomeState home;
+    const QVariantMap polo = card(home, QStringLiteral("polo shirt"));
+    EXPECT_EQ(polo.value("stockLine").toString(), QStringLiteral("1 in stock"));
+    EXPECT_TRUE(polo.value("lowStock").toBool());
+    EXPECT_EQ(polo.value("priceLine").toString(), QStringLiteral("from ₹499.00"));
+    const QVariantMap kurta = card(home, QStringLiteral("Kurta"));
+    EXPECT_EQ(kurta.value("stockLine").toString(), QStringLiteral("4 in stock"));
+    EXPECT_FALSE(kurta.value("lowStock").toBool());
+    EXPECT_EQ(kurta.value("priceLine").toString(), QStringLiteral("₹899.00"));
+    EXPECT_EQ(card(home, QStringLiteral("Jeans")).value("stockLine").toString(),
+              QStringLiteral("Out of stock"));
+}
+
+TEST(CatalogueLines, StockIsWholeWhenWhole) {
+    EXPECT_EQ(Catalogue::stockLine(3), QStringLiteral("3 in stock"));
+    EXPECT_EQ(Catalogue::stockLine(2.5), QStringLiteral("2.5 in stock"));
+    EXPECT_EQ(Catalogue::stockLine(0), QStringLiteral("Out of stock"));
+    EXPECT_EQ(Catalogue::stockLine(-2), QStringLiteral("Out of stock"));
+}
+
+struct ColumnsCase {
+    double width;
+    int columns;
+};
+
+class Columns : public ::testing::TestWithParam<ColumnsCase> {};
+
+TEST_P(Columns, FitCardsOf190WithinTwoToFive) {
+    EXPECT_EQ(Catalogue::columns(GetParam().width), GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, Columns,
+                         ::testing::Values(ColumnsCase{1000, 5}, ColumnsCase{400, 2},
+                                           ColumnsCase{1280, 5}, ColumnsCase{979, 5},
+                                           ColumnsCase{949, 4}, ColumnsCase{570, 3},
+                                           ColumnsCase{569, 2}, ColumnsCase{200, 2}));
+
+TEST_F(HomeStateTest, OrdersBannerCountsNewOrdersForSellers) {
+    const auto addOrders = [](int n, const char* status) {
+        Db::transaction([&](Db::Txn& txn) {
+            for (int i = 0; i < n; ++i) {
+                Record order = Record::object();
+                order["status"] = status;
+                Db::put(txn, Db::orders, std::nullopt, order);
+            }
+        });
+    };
+    addOrders(1, "new");
+    addOrders(3, "done");
+    EXPECT_EQ(HomeState().ordersBanner(), QStringLiteral("1 new online order"));
+    addOrders(1, "new");
+    HomeState home;
+    EXPECT_EQ(home.ordersBanner(), QStringLiteral("2 new online orders"));
+    EXPECT_EQ(home.ordersBadge(), QStringLiteral("2 new"));
+    Auth::setUser(staff({"stock"}));
+    home.load();
+    EXPECT_EQ(home.newOrders(), 0);
+    EXPECT_EQ(home.ordersBanner(), QString());
+}
+
+struct AccessCase {
+    std::vector<const char*> perms;  // {"*"} for the owner
+    QStringList menu;
+    QStringList bottomBar;
+    bool canSale;
+    bool catalogue;
+    const char* noAccess;
+};
+
+class Access : public HomeStateTest, public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(Access, MenuAndBottomBarFollowPermissions) {
+    const AccessCase& c = GetParam();
+    if (c.perms.size() == 1 && QLatin1String(c.perms[0]) == QLatin1String("*")) {
+        Auth::setUser(owner());
+    } else {
+        Record user = staff({});
+        for (const char* perm : c.perms)
+            user["perms"][perm] = true;
+        Auth::setUser(user);
+    }
+    HomeState home;
+    EXPECT_EQ(labels(home.menu()), c.menu);
+    EXPECT_EQ(labels(home.bottomBar()), c.bottomBar);
+    EXPECT_EQ(home.canSale(), c.canSale);
+    EXPECT_EQ(home.showCatalogue(), c.catalogue);
+    EXPECT_EQ(home.noAccessText(), QString::fromUtf8(c.noAccess));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, Access,
+    ::testing::Values(AccessCase{{"sale"},
+                                 {"New Bill", "Sale Bills", "Online Orders"},
+                                 {"Home", "New Bill", "Sale Bills"},
+                                 true,
+                                 true,
+                                 ""},
+                      AccessCase{{"stock"}, {"Stock"}, {}, false, true, ""},
+                      AccessCase{{"stock", "reports"},
+                                 {"Stock", "Reports"},
+                                 {"Home", "Stock", "Reports"},
+                                 false,
+                                 true,
+                                 ""},
+                      AccessCase{{"backup"},
+                                 {"Backup"},
+                                 {},
+                                 false,
+                                 false,
+                                 "Open the menu (top left) to use your features."},
+                      AccessCase{
+                          {},
+                          {},
+                          {},
+                          false,
+                          false,
+                          "You do not have access to any feature yet. Please ask the admin."},
+                      AccessCase{{"*"},
+                                 {"New Bill", "Sale Bills", "Online Orders", "Purchase", "Expense",
+                                  "General Purchase", "Stock", "Suppliers", "Reports", "Users",
+                                  "Settings", "Backup", "Sync", "Recycle Bin"},
+                                 {"Home", "New Bill", "Sale Bills", "Stock", "Reports"},
+                                 true,
+                                 true,
+                                 ""}));
+
+TEST_F(HomeStateTest, DrawerHeaderShowsTheUsersInitial) {
+    Auth::setUser(staff({"sale"}));
+    Record patch = Record::object();
+    patch["shopName"] = "  ";
+    Db::saveSettings(patch);
+    HomeState home;
+    EXPECT_EQ(home.userInitial(), QStringLiteral("M"));
+    EXPECT_EQ(home.versionText(), QStringLiteral("Version 1.0.41"));
+    EXPECT_EQ(home.shopName(), QStringLiteral("Shop"));
+}
+
+TEST_F(HomeStateTest, SheetOpensOnTheFirstVariantInStock) {
+    catalogue();
+    HomeState home;
+    ProductSheetState* sheet = home.sheet(1);  // Kurta: M out of stock, L with 4
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->chips(),
+              (QVariantList{QStringLiteral("M · Rust  (0)"), QStringLiteral("L  (4)")}));
+    EXPECT_EQ(sheet->chosen(), 1);
+    EXPECT_EQ(sheet->quantity(), 1);
+    EXPECT_FALSE(sheet->canLower());
+    EXPECT_EQ(sheet->stockLine(), QStringLiteral("4 in stock"));
+    EXPECT_EQ(sheet->subline(), QStringLiteral("Fabindia · kurtas"));
+    sheet->raise();
+    sheet->raise();
+    EXPECT_TRUE(sheet->canLower());
+    sheet->setChosen(0);
+    EXPECT_EQ(sheet->quantity(), 1) << "another chip starts again at one piece";
+    EXPECT_TRUE(sheet->outOfStock());
+    EXPECT_EQ(sheet->stockLine(), QStringLiteral("Out of stock"));
+
+    ProductSheetState* jeans = home.sheet(0);
+    EXPECT_EQ(jeans->chips(), QVariantList{QStringLiteral("Standard  (0)")});
+    EXPECT_EQ(jeans->chosen(), 0) << "nothing in stock: the first variant";
+    EXPECT_EQ(jeans->subline(), QStringLiteral("Jeans"));
+}
+
+TEST_F(HomeStateTest, AddToCartPutsTheChosenPiecesInTheCart) {
+    catalogue();
+    HomeState home;
+    QSignalSpy counts(&home, &HomeState::cartCountChanged);
+    ProductSheetState* sheet = home.sheet(2);  // polo shirt
+    sheet->raise();
+    sheet->raise();
+    sheet->addToCart();
+    ASSERT_EQ(Cart::lines().size(), 1u);
+    EXPECT_EQ(Cart::lines()[0].qty, 3);
+    EXPECT_EQ(textField(Cart::lines()[0].variant, "barcode"), QStringLiteral("2000017"));
+    EXPECT_EQ(textField(Cart::lines()[0].variant["product"], "name"), QStringLiteral("polo shirt"))
+        << "the cart keeps the variant with its product";
+    EXPECT_EQ(home.cartCount(), 3);
+    EXPECT_FALSE(counts.isEmpty());
+}
+
+TEST_F(HomeStateTest, StockOnlyUsersCannotFillTheCart) {
+    catalogue();
+    Auth::setUser(staff({"stock"}));
+    HomeState home;
+    ProductSheetState* sheet = home.sheet(0);
+    EXPECT_FALSE(sheet->canSale());
+    sheet->addToCart();
+    sheet->billNow();
+    EXPECT_TRUE(Cart::lines().empty());
+}
+
+TEST_F(HomeStateTest, EmptyCartIsToldNotOpened) {
+    QSignalSpy toasts(&Shell::instance(), &Shell::toastChanged);
+    HomeState().openCart();
+    ASSERT_EQ(toasts.count(), 1);
+    EXPECT_EQ(Shell::instance().toastText(),
+              QStringLiteral("The cart is empty. Tap a product to add it."));
+}
+
+TEST_F(HomeStateTest, LogoutLeavesOnlyALoginScreen) {
+    Shell::instance().setNavigatorReady(true);
+    QSignalSpy resets(&Shell::instance(), &Shell::resetRequested);
+    HomeState().logout();
+    Shell::instance().setNavigatorReady(false);
+    EXPECT_FALSE(Auth::user());
+    ASSERT_EQ(resets.count(), 1);
+    EXPECT_EQ(resets.at(0).at(1).toUrl(), Shell::screenUrl(QStringLiteral("LoginScreen")));
+    EXPECT_FALSE(resets.at(0).at(2).toMap().value(QStringLiteral("firstOpen")).toBool());
+}
+
+TEST_F(HomeStateTest, ScreensOpenedFromHomeReloadItWhenTheyClose) {
+    Shell::instance().setNavigatorReady(true);
+    QSignalSpy pushes(&Shell::instance(), &Shell::pushRequested);
+    HomeState home;
+    home.openEntry(QStringLiteral("Stock"));
+    ASSERT_EQ(pushes.count(), 1);
+    EXPECT_EQ(pushes.at(0).at(2).toMap().value(QStringLiteral("title")).toString(),
+              QStringLiteral("Stock"));
+    catalogue();
+    EXPECT_TRUE(home.cards().isEmpty());
+    Shell::instance().pageClosed(pushes.at(0).at(0).toInt(), QVariant());
+    Shell::instance().setNavigatorReady(false);
+    EXPECT_EQ(home.cards().size(), 3);
+}
+
+}  // namespace
