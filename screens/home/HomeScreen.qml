@@ -68,6 +68,19 @@ Page {
                 ToolTip.text: "Reload (F5)"
                 onClicked: root.home.load()
             }
+            ToolButton {
+                visible: root.home.syncShown
+                contentItem: Item {
+                    Icon {
+                        anchors.centerIn: parent
+                        name: root.home.syncOk ? "cloud-ok" : "cloud-off"
+                        size: 22
+                        color: root.home.syncOk ? Theme.seed : Theme.warn
+                    }
+                }
+                ToolTip.visible: hovered
+                ToolTip.text: root.home.syncTip
+            }
             Text {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter

@@ -15,6 +15,7 @@
 #include "screen_prompts.h"
 #include "settings.h"
 #include "shell.h"
+#include "sync.h"
 #include "update.h"
 
 namespace {
@@ -43,6 +44,9 @@ QCoro::Task<bool> askToUpdate(Record info) {
 HomeState::HomeState(QObject* parent) : QObject(parent) {
     new LiveReload(this, [this] { load(); });
     connect(&Cart::count(), &Cart::Count::changed, this, &HomeState::cartCountChanged);
+    connect(&Sync::status(), &Sync::Status::changed, this, &HomeState::syncChanged);
+    // A join or a disconnect changes the device number and raises the change counter.
+    connect(this, &HomeState::loadedChanged, this, &HomeState::syncChanged);
     load();
 }
 
@@ -164,6 +168,18 @@ void HomeState::setWidth(double width) {
 
 int HomeState::cartCount() const {
     return Cart::count().value();
+}
+
+bool HomeState::syncShown() const {
+    return Db::device() != 0;
+}
+
+bool HomeState::syncOk() const {
+    return Sync::status().text() == QStringLiteral("ok");
+}
+
+QString HomeState::syncTip() const {
+    return Sync::statusText(Sync::status().text());
 }
 
 QString HomeState::userName() const {

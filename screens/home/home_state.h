@@ -37,6 +37,9 @@ class HomeState : public QObject {
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY widthChanged)
     Q_PROPERTY(int columns READ columns NOTIFY widthChanged)
     Q_PROPERTY(int cartCount READ cartCount NOTIFY cartCountChanged)
+    Q_PROPERTY(bool syncShown READ syncShown NOTIFY syncChanged)
+    Q_PROPERTY(bool syncOk READ syncOk NOTIFY syncChanged)
+    Q_PROPERTY(QString syncTip READ syncTip NOTIFY syncChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY loadedChanged)
     Q_PROPERTY(QString userInitial READ userInitial NOTIFY loadedChanged)
     Q_PROPERTY(QVariantList menu READ menu NOTIFY loadedChanged)
@@ -70,6 +73,10 @@ public:
     void setWidth(double width);
     int columns() const { return Catalogue::columns(m_width); }
     int cartCount() const;
+    // The sync icon shows only on a device that has joined a shop; it follows every change.
+    bool syncShown() const;
+    bool syncOk() const;
+    QString syncTip() const;
     QString userName() const;
     QString userInitial() const;
     QVariantList menu() const;
@@ -96,6 +103,7 @@ public:
 
 signals:
     void loadedChanged();
+    void syncChanged();
     void filterChanged();
     void widthChanged();
     void cartCountChanged();

@@ -9,6 +9,7 @@
 #include "cart.h"
 #include "settings.h"
 #include "shell.h"
+#include "sync.h"
 #include "test_support.h"
 
 namespace {
@@ -279,6 +280,26 @@ INSTANTIATE_TEST_SUITE_P(
                                  true,
                                  true,
                                  ""}));
+
+TEST_F(HomeStateTest, TheSyncIconShowsOnlyOnAJoinedDeviceAndFollowsTheStatus) {
+    Sync::reset();
+    HomeState home;
+    EXPECT_FALSE(home.syncShown());
+
+    joinAs(2);
+    QSignalSpy changed(&home, &HomeState::syncChanged);
+    Db::tick().raise();  // what a join does once its data is in
+    EXPECT_TRUE(home.syncShown());
+    EXPECT_FALSE(home.syncOk());
+
+    Sync::status().set(QStringLiteral("ok"));
+    EXPECT_TRUE(home.syncOk());
+    EXPECT_EQ(home.syncTip(), Sync::statusText(QStringLiteral("ok")));
+    Sync::status().set(QStringLiteral("offline"));
+    EXPECT_FALSE(home.syncOk());
+    EXPECT_GE(changed.count(), 3);
+    Sync::reset();
+}
 
 TEST_F(HomeStateTest, DrawerHeaderShowsTheUsersInitial) {
     Auth::setUser(staff({"sale"}));
