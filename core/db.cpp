@@ -3,6 +3,7 @@
 #include "db.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QFile>
 #include <QStandardPaths>
@@ -163,23 +164,116 @@ bool Filter::matches(const Key& key, const Record& record) const {
     }
 }
 
+// Turns the conditions of a filter on one indexed field into the range of values the index
+// looks up. Every record that passes the filter lies in the range; the range may hold more.
+class FilterIndex {
+public:
+    static std::optional<std::pair<std::string, IndexRange>> range(const Filter& filter) {
+        std::vector<const Filter*> leaves;
+        collect(filter, leaves);
+        const auto& indexed = RecordFile::indexedFields();
+        std::optional<std::pair<std::string, IndexRange>> result;
+        for (const Filter* leaf : leaves) {
+            if (std::find(indexed.begin(), indexed.end(), leaf->m_field) == indexed.end()) continue;
+            const auto bounds = boundsOf(*leaf);
+            if (!bounds) continue;
+            if (!result) {
+                result.emplace(leaf->m_field, *bounds);
+                continue;
+            }
+            if (result->first != leaf->m_field) continue;
+            IndexRange& r = result->second;
+            if (bounds->lowest && (!r.lowest || *r.lowest < *bounds->lowest))
+                r.lowest = bounds->lowest;
+            if (bounds->highest && (!r.highest || *bounds->highest < *r.highest))
+                r.highest = bounds->highest;
+        }
+        return result;
+    }
+
+private:
+    static void collect(const Filter& filter, std::vector<const Filter*>& leaves) {
+        if (filter.m_op != Filter::Op::And) {
+            leaves.push_back(&filter);
+            return;
+        }
+        for (const Filter& part : filter.m_parts)
+            collect(part, leaves);
+    }
+
+    // The values of the field that can pass one condition. Numbers compare with numbers and
+    // texts with texts only, so a number's range stops short of the texts.
+    static std::optional<IndexRange> boundsOf(const Filter& leaf) {
+        const Record& v = leaf.m_value;
+        if (v.is_string()) {
+            const IndexValue text = v.get<std::string>();
+            switch (leaf.m_op) {
+                case Filter::Op::Equals:
+                    return IndexRange{text, text};
+                case Filter::Op::LessThan:
+                case Filter::Op::LessOrEqual:
+                    return IndexRange{IndexValue(std::string()), text};
+                case Filter::Op::GreaterOrEqual:
+                    return IndexRange{text, std::nullopt};
+                default:
+                    return std::nullopt;
+            }
+        }
+        if (!v.is_number()) return std::nullopt;
+        // nlohmann compares an unsigned number past the int64 range with a signed one by casting
+        // it; leave such conditions to the full scan.
+        if (v.is_number_unsigned() &&
+            v.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        const IndexValue number = v.get<double>();
+        const IndexValue lowest = -std::numeric_limits<double>::infinity();
+        const IndexValue highest = std::numeric_limits<double>::infinity();
+        switch (leaf.m_op) {
+            case Filter::Op::Equals:
+                return IndexRange{number, number};
+            case Filter::Op::LessThan:
+            case Filter::Op::LessOrEqual:
+                return IndexRange{lowest, number};
+            case Filter::Op::GreaterOrEqual:
+                return IndexRange{number, highest};
+            default:
+                return std::nullopt;
+        }
+    }
+};
+
 // --- reading ---
 
 std::vector<Record> all(Store store, const std::optional<Filter>& filter,
                         const std::vector<SortOrder>& sort) {
-    const StoreData* data = file().store(storeKey(store));
+    const std::string name = storeKey(store);
+    const StoreData* data = file().store(name);
     if (!data) return {};
-    std::vector<std::pair<const Key*, const Record*>> hits;
-    for (const auto& [key, value] : data->records) {
-        if (!value.is_object()) continue;
-        if (!filter || filter->matches(key, value)) hits.emplace_back(&key, &value);
+    std::vector<std::pair<Key, Record>> hits;
+    auto consider = [&](const StoredEntry& entry) {
+        Record value = parseStored(entry.text);
+        if (!value.is_object()) return;
+        if (!filter || filter->matches(entry.key, value))
+            hits.emplace_back(entry.key, std::move(value));
+    };
+    std::optional<std::vector<Key>> keys;
+    if (filter)
+        if (const auto range = FilterIndex::range(*filter))
+            keys = file().candidates(name, range->first, range->second);
+    if (keys) {
+        for (const Key& key : *keys)
+            if (const StoredEntry* entry = data->find(key)) consider(*entry);
+    } else {
+        for (const StoredEntry& entry : data->entries)
+            consider(entry);
     }
     if (!sort.empty()) {
         std::stable_sort(hits.begin(), hits.end(), [&](const auto& a, const auto& b) {
             for (const SortOrder& order : sort) {
                 Record sa, sb;
-                const int c = compareValues(fieldOf(*a.first, *a.second, order.field, sa),
-                                            fieldOf(*b.first, *b.second, order.field, sb));
+                const int c = compareValues(fieldOf(a.first, a.second, order.field, sa),
+                                            fieldOf(b.first, b.second, order.field, sb));
                 if (c != 0) return order.ascending ? c < 0 : c > 0;
             }
             return false;
@@ -187,32 +281,33 @@ std::vector<Record> all(Store store, const std::optional<Filter>& filter,
     }
     std::vector<Record> result;
     result.reserve(hits.size());
-    for (const auto& [key, value] : hits)
-        result.push_back(withId(*key, *value));
+    for (auto& [key, value] : hits) {
+        value["id"] = keyToJson(key);
+        result.push_back(std::move(value));
+    }
     return result;
 }
 
 std::optional<Record> get(Store store, std::int64_t id) {
-    const Record* value = file().find(storeKey(store), Key{id});
+    auto value = file().find(storeKey(store), Key{id});
     if (!value || !value->is_object()) return std::nullopt;
-    return withId(Key{id}, *value);
+    (*value)["id"] = id;
+    return value;
 }
 
 std::vector<std::pair<Key, Record>> stored(Store store, std::optional<std::size_t> limit) {
     std::vector<std::pair<Key, Record>> result;
     const StoreData* data = file().store(storeKey(store));
     if (!data) return result;
-    for (const auto& [key, value] : data->records) {
+    for (const StoredEntry& entry : data->entries) {
         if (limit && result.size() >= *limit) break;
-        result.emplace_back(key, value);
+        result.emplace_back(entry.key, parseStored(entry.text));
     }
     return result;
 }
 
 std::optional<Record> getMeta(const std::string& key) {
-    const Record* value = file().find(storeKey(meta), Key{key});
-    if (!value) return std::nullopt;
-    return *value;
+    return file().find(storeKey(meta), Key{key});
 }
 
 Filter dateRange(QDate from, QDate to) {
@@ -262,9 +357,7 @@ Record clean(Record record) {
 std::optional<Record> Txn::get(Store store, const Key& key) const {
     const auto staged = m_staged.find({storeKey(store), key});
     if (staged != m_staged.end()) return staged->second;
-    const Record* value = m_file.find(storeKey(store), key);
-    if (!value) return std::nullopt;
-    return *value;
+    return m_file.find(storeKey(store), key);
 }
 
 void Txn::set(Store store, const Key& key, Record value) {

@@ -64,6 +64,7 @@ public:
     bool matches(const Key& key, const Record& record) const;
 
 private:
+    friend class FilterIndex;
     enum class Op { Equals, LessThan, LessOrEqual, GreaterOrEqual, And };
     Filter(Op op, std::string field, Record value);
     Op m_op;
