@@ -9,13 +9,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 #include <QDate>
 
 #include "db.h"
@@ -207,7 +210,7 @@ void BM_MemoryOfOpenFixture(benchmark::State& state) {
 BENCHMARK(BM_MemoryOfOpenFixture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bare cost of the format: read the file and parse each line, keeping the values as the
-// store keeps its records. Nothing else.
+// old engine kept its records. Nothing else.
 std::vector<Record> bareParse(const fs::path& path) {
     const std::string content = readWhole(path);
     std::vector<Record> values;
@@ -223,40 +226,70 @@ std::vector<Record> bareParse(const fs::path& path) {
     return values;
 }
 
+// The fastest pass over the format: read the file into a padded buffer and have simdjson parse
+// (and so check) each line on its own, as a reader that must tell bad lines apart does.
+std::size_t simdjsonPass(const fs::path& path) {
+    const auto size = static_cast<std::size_t>(fs::file_size(path));
+    std::unique_ptr<char[]> content(new char[size + simdjson::SIMDJSON_PADDING]);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) throw std::runtime_error("could not read " + path.string());
+    const std::size_t got = std::fread(content.get(), 1, size, in);
+    std::fclose(in);
+    std::memset(content.get() + got, 0, size + simdjson::SIMDJSON_PADDING - got);
+    simdjson::dom::parser parser;
+    std::size_t pos = 0, lines = 0;
+    while (pos < got) {
+        const void* hit = std::memchr(content.get() + pos, '\n', got - pos);
+        const std::size_t nl =
+            hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - content.get()) : got;
+        simdjson::dom::element root;
+        if (!parser.parse(content.get() + pos, nl - pos, false).get(root)) ++lines;
+        pos = nl + 1;
+    }
+    return lines;
+}
+
 void BM_OpenFixture(benchmark::State& state) {
-    std::vector<double> store, bare;
+    std::vector<double> store, simd, bare;
     std::size_t lines = 0;
-    bool storeFirst = true;
+    int turn = 0;
     for (auto _ : state) {
-        // Alternate which goes first, so neither always finds the allocator warmed by the other.
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == storeFirst) {
-                const auto start = Stopwatch::now();
+        // Rotate which goes first, so none always finds the allocator warmed by the others.
+        for (int i = 0; i < 3; ++i) {
+            const int which = (turn + i) % 3;
+            const auto start = Stopwatch::now();
+            if (which == 0) {
                 auto file = RecordFile::open(qpath(paths().fixture), RecordFile::Mode::ReadOnly);
                 store.push_back(secondsSince(start));
                 if (!file->problems().empty()) state.SkipWithError("the fixture has problems");
+            } else if (which == 1) {
+                lines = simdjsonPass(paths().fixture);
+                simd.push_back(secondsSince(start));
             } else {
-                const auto start = Stopwatch::now();
                 auto values = bareParse(paths().fixture);
                 bare.push_back(secondsSince(start));
-                lines = values.size();
             }
         }
         state.SetIterationTime(store.back());
-        storeFirst = !storeFirst;
+        ++turn;
     }
     const double storeMs = median(store) * 1e3;
+    const double simdMs = median(simd) * 1e3;
     const double bareMs = median(bare) * 1e3;
     state.counters["store_ms"] = storeMs;
-    state.counters["bare_parse_ms"] = bareMs;
-    state.counters["ratio"] = storeMs / bareMs;
+    state.counters["simdjson_ms"] = simdMs;
+    state.counters["nlohmann_parse_ms"] = bareMs;
+    state.counters["ratio"] = storeMs / simdMs;
     const double fileMb = static_cast<double>(fs::file_size(paths().fixture)) / 1e6;
     figures().push_back(
         {format("open the fixture (%.0f MB)", fileMb), format("%.0f ms", storeMs),
-         format("%.0f ms", bareMs), storeMs / bareMs, 1.3,
-         "RecordFile::open read-only vs reading the file and ordered_json::parse of each of its " +
-             std::to_string(lines) + " lines, keeping the values; medians of " +
-             std::to_string(store.size()) + " runs each"});
+         format("%.0f ms", simdMs), storeMs / simdMs, 4,
+         "RecordFile::open read-only vs reading the file and a simdjson DOM parse of each of its " +
+             std::to_string(lines) + " lines; medians of " + std::to_string(store.size()) +
+             " runs each"});
+    figures().push_back({"nlohmann::json parse of every line", format("%.0f ms", bareMs),
+                         format("%.0f ms", simdMs), bareMs / simdMs, std::nullopt,
+                         "what opening cost when every record was parsed at open (kept values)"});
 }
 BENCHMARK(BM_OpenFixture)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -272,15 +305,30 @@ void BM_MonthOfSales(benchmark::State& state) {
         state.SetIterationTime(times.back());
         records = sales.size();
     }
-    const std::size_t total = Db::file().store(std::string(Db::sales.name))->records.size();
+    // The baseline: nlohmann::json parsing the very texts of those bills, and nothing else.
+    std::vector<std::string> texts;
+    for (const Record& sale : Db::all(Db::sales, june))
+        texts.push_back(Db::clean(sale).dump());
+    std::vector<double> parses;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Stopwatch::now();
+        for (const std::string& text : texts)
+            benchmark::DoNotOptimize(Record::parse(text));
+        parses.push_back(secondsSince(start));
+    }
+    const std::size_t total = Db::file().store(std::string(Db::sales.name))->entries.size();
     const double ms = median(times) * 1e3;
+    const double parseMs = median(parses) * 1e3;
     state.counters["ms"] = ms;
+    state.counters["nlohmann_parse_ms"] = parseMs;
     state.counters["records"] = static_cast<double>(records);
-    figures().push_back({"Db::all of one month's sales", format("%.1f ms", ms), "", std::nullopt,
-                         std::nullopt,
-                         "June 2026 through Db::dateRange: " + std::to_string(records) + " of " +
-                             std::to_string(total) + " sales; median of " +
-                             std::to_string(times.size()) + " runs"});
+    figures().push_back(
+        {"Db::all of one month's sales", format("%.1f ms", ms), format("%.1f ms", parseMs),
+         ms / parseMs, std::nullopt,
+         "June 2026 through Db::dateRange: " + std::to_string(records) + " of " +
+             std::to_string(total) +
+             " sales, vs nlohmann::json parsing the same bills' texts; medians of " +
+             std::to_string(times.size()) + " runs (target 20 ms)"});
 }
 BENCHMARK(BM_MonthOfSales)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -366,6 +414,141 @@ void BM_CommitBill(benchmark::State& state) {
              " us); " + std::to_string(rewrites) + " commits rewrote the file"});
 }
 BENCHMARK(BM_CommitBill)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A bill as the counter commits it: the invoice number, three stock changes and the sale.
+struct BillMaker {
+    std::vector<std::int64_t> variantIds;
+    Record bill;
+    std::size_t next = 0;
+
+    bool prepare() {
+        variantIds.clear();
+        for (const auto& [key, value] : Db::stored(Db::variants))
+            variantIds.push_back(std::get<std::int64_t>(key));
+        for (const Record& sale :
+             Db::all(Db::sales, Db::dateRange(QDate(2026, 6, 1), QDate(2026, 6, 30))))
+            if (sale["items"].size() == 3) bill = Db::clean(sale);
+        bill["date"] = "2027-01-02";
+        bill["createdAt"] = "2027-01-02T11:30:00.000";
+        return variantIds.size() >= 3 && bill.is_object();
+    }
+
+    void commit() {
+        Db::transaction([&](Db::Txn& txn) {
+            Record sale = bill;
+            sale["invoiceNo"] = "INV-" + std::to_string(Db::nextCounter(txn, "invoice"));
+            for (int i = 0; i < 3; ++i) {
+                const std::int64_t id = variantIds[next++ % variantIds.size()];
+                Record variant = *txn.get(Db::variants, Key{id});
+                variant["qty"] = wholeNumber(variant["qty"]).value_or(0) - 1;
+                Db::put(txn, Db::variants, id, std::move(variant));
+            }
+            Db::put(txn, Db::sales, std::nullopt, std::move(sale));
+        });
+    }
+};
+
+// The rewrite of the five-year file while the counter keeps billing. Repeated sales lines make
+// the rewrite rule call for it at open; bills are committed until the rewritten file is in place.
+void BM_BillsDuringRewrite(benchmark::State& state) {
+    const fs::path dbPath = paths().scratch("rewrite.db");
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const std::string content = readWhole(paths().fixture);
+            std::size_t lines = 0;
+            for (char c : content)
+                lines += c == '\n';
+            // More than a fifth of all lines obsolete: a quarter of the lines again, and a few.
+            std::string extra;
+            std::size_t pos = 0, repeated = 0;
+            while (repeated < lines / 4 + 100 && pos < content.size()) {
+                const std::size_t nl = content.find('\n', pos);
+                const std::string_view line(content.data() + pos, nl - pos + 1);
+                if (line.find("\"store\":\"sales\"") != std::string_view::npos) {
+                    extra += line;
+                    ++repeated;
+                }
+                pos = nl + 1;
+            }
+            const int fd = ::open(dbPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            // On disk before the clock starts, so that its writing does not slow what is measured.
+            const bool ok = writeAll(fd, content) && writeAll(fd, extra) && ::fsync(fd) == 0;
+            ::close(fd);
+            if (!ok) {
+                state.SkipWithError("could not write the long file");
+                return;
+            }
+        }
+        state.ResumeTiming();
+
+        const auto openStart = Stopwatch::now();
+        Db::open(qpath(dbPath));
+        const double openMs = secondsSince(openStart) * 1e3;
+
+        const auto rewriteStart = Stopwatch::now();
+        if (!Db::file().rewriteRunning()) {
+            state.SkipWithError("the rewrite did not start in the background");
+            return;
+        }
+        BillMaker maker;
+        if (!maker.prepare()) {
+            state.SkipWithError("the fixture has no three-line bill");
+            return;
+        }
+        const std::size_t before = Db::file().store("sales")->entries.size();
+        std::vector<double> during;
+        double finishing = 0;
+        // The rewritten file is the smaller one; the commit that puts it in place sees it first.
+        const std::int64_t longBytes = Db::file().byteCount();
+        while (true) {
+            const bool running = Db::file().rewriteRunning();
+            const auto start = Stopwatch::now();
+            maker.commit();
+            const double took = secondsSince(start);
+            if (Db::file().byteCount() < longBytes) {
+                finishing = took;
+                break;
+            }
+            if (!running) {
+                state.SkipWithError("the rewrite did not finish");
+                return;
+            }
+            during.push_back(took);
+        }
+        const double rewriteMs = secondsSince(rewriteStart) * 1e3;
+        const std::size_t committed = during.size() + 1;
+
+        // Every bill committed meanwhile is in the rewritten file.
+        auto reread = RecordFile::open(qpath(dbPath), RecordFile::Mode::ReadOnly);
+        if (reread->store("sales")->entries.size() != before + committed ||
+            reread->obsoleteCount() * 5 > reread->lineCount())
+            state.SkipWithError("the rewritten file lost bills");
+        const double longestUs = *std::max_element(during.begin(), during.end()) * 1e6;
+        const double medianUs = median(during) * 1e6;
+        state.counters["open_ms"] = openMs;
+        state.counters["rewrite_ms"] = rewriteMs;
+        state.counters["bills"] = static_cast<double>(committed);
+        state.counters["longest_commit_us"] = longestUs;
+        state.counters["median_commit_us"] = medianUs;
+        state.counters["finishing_commit_us"] = finishing * 1e6;
+        figures().push_back({"longest bill commit during a rewrite", format("%.0f us", longestUs),
+                             format("%.0f us", medianUs), longestUs / medianUs, std::nullopt,
+                             "the five-year file with a quarter of its lines repeated, rewritten "
+                             "on the worker thread in " +
+                                 format("%.0f ms", rewriteMs) + " while " +
+                                 std::to_string(committed) +
+                                 " bills were committed; vs the median commit meanwhile"});
+        figures().push_back(
+            {"commit that puts the rewrite in place", format("%.0f us", finishing * 1e6),
+             format("%.0f us", medianUs), finishing * 1e6 / medianUs, std::nullopt,
+             "copies the last commits into the new file, syncs, renames; the open that started "
+             "the rewrite took " +
+                 format("%.0f ms", openMs)});
+        fs::remove(dbPath);
+    }
+}
+BENCHMARK(BM_BillsDuringRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double scaleFromEnvironment() {
     const char* text = std::getenv("ZELMAR_BENCH_SCALE");

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -60,6 +63,7 @@ bool replaceFile(const QString& from, const QString& to) {
 }
 // NTFS journals its metadata and the move above is written through.
 void syncFolder(const QString&) {}
+void writeBehind(int, std::int64_t, std::int64_t, std::int64_t) {}
 #else
 int openFile(const QString& path, bool append) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
@@ -86,6 +90,21 @@ long writeSome(int fd, const char* data, std::size_t size) {
 bool replaceFile(const QString& from, const QString& to) {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
+// Starts writing out the bytes [offset, offset + size) of a long background write and waits for
+// the piece before them, so that only a little of it ever waits for the disk: a commit's fsync
+// queues behind whatever is waiting.
+void writeBehind(int fd, std::int64_t offset, std::int64_t size, std::int64_t previous) {
+#ifdef __linux__
+    ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+    if (previous > 0)
+        ::sync_file_range(
+            fd, offset - previous, previous,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+#else
+    (void)fd, (void)offset, (void)size, (void)previous;
+#endif
+}
+
 // A rename is durable only once the folder that holds it is synced.
 void syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
@@ -383,7 +402,9 @@ Record fromDom(simdjson::dom::element e) {
     switch (e.type()) {
         case simdjson::dom::element_type::OBJECT: {
             Record r = Record::object();
-            for (const auto field : simdjson::dom::object(e.get_object().value_unsafe()))
+            const simdjson::dom::object object = e.get_object().value_unsafe();
+            r.get_ref<Record::object_t&>().reserve(object.size());
+            for (const auto field : object)
                 r[std::string(field.key)] = fromDom(field.value);
             return r;
         }
@@ -475,6 +496,145 @@ bool readFast(simdjson::dom::parser& parser, std::string_view text, FastLine& ou
 
 // --- rewriting -----------------------------------------------------------------------------
 
+// Whether a valid JSON text is exactly what nlohmann::json writes for the value it reads: no
+// spaces, the escapes it writes and no others, whole numbers in range without a leading zero,
+// reals as it prints them, no member name twice. A rewrite may then copy the text as it is.
+class CanonicalCheck {
+public:
+    explicit CanonicalCheck(std::string_view text) : m_t(text) {}
+    bool run() { return value() && m_i == m_t.size(); }
+
+private:
+    bool value() {
+        if (m_i >= m_t.size()) return false;
+        switch (m_t[m_i]) {
+            case '{':
+                return object();
+            case '[':
+                return array();
+            case '"':
+                return string();
+            case 't':
+                return literal("true");
+            case 'f':
+                return literal("false");
+            case 'n':
+                return literal("null");
+            default:
+                return number();
+        }
+    }
+
+    bool object() {
+        ++m_i;
+        if (next('}')) return true;
+        std::vector<std::string_view> names;
+        while (true) {
+            const std::size_t start = m_i;
+            if (m_i >= m_t.size() || m_t[m_i] != '"' || !string()) return false;
+            const std::string_view name = m_t.substr(start, m_i - start);
+            if (std::find(names.begin(), names.end(), name) != names.end()) return false;
+            names.push_back(name);
+            if (!next(':') || !value()) return false;
+            if (next('}')) return true;
+            if (!next(',')) return false;
+        }
+    }
+
+    bool array() {
+        ++m_i;
+        if (next(']')) return true;
+        while (true) {
+            if (!value()) return false;
+            if (next(']')) return true;
+            if (!next(',')) return false;
+        }
+    }
+
+    bool string() {
+        ++m_i;
+        while (m_i < m_t.size()) {
+            const char c = m_t[m_i];
+            if (c == '"') {
+                ++m_i;
+                return true;
+            }
+            if (c != '\\') {
+                ++m_i;
+                continue;
+            }
+            if (m_i + 1 >= m_t.size()) return false;
+            const char e = m_t[m_i + 1];
+            if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+                m_i += 2;
+                continue;
+            }
+            // Only control characters without a short form are written as \u00xx.
+            if (e != 'u' || m_i + 6 > m_t.size()) return false;
+            const std::string_view hex = m_t.substr(m_i + 2, 4);
+            if (hex[0] != '0' || hex[1] != '0' || (hex[2] != '0' && hex[2] != '1')) return false;
+            const char low = hex[3];
+            if (!((low >= '0' && low <= '9') || (low >= 'a' && low <= 'f'))) return false;
+            const int code = (hex[2] - '0') * 16 + (low <= '9' ? low - '0' : low - 'a' + 10);
+            if (code == 0x08 || code == 0x09 || code == 0x0a || code == 0x0c || code == 0x0d)
+                return false;
+            m_i += 6;
+        }
+        return false;
+    }
+
+    bool literal(std::string_view word) {
+        if (m_t.substr(m_i, word.size()) != word) return false;
+        m_i += word.size();
+        return true;
+    }
+
+    bool number() {
+        const std::size_t start = m_i;
+        bool real = false;
+        while (m_i < m_t.size()) {
+            const char c = m_t[m_i];
+            if (c == '.' || c == 'e' || c == 'E')
+                real = true;
+            else if (!(c == '-' || c == '+' || (c >= '0' && c <= '9')))
+                break;
+            ++m_i;
+        }
+        const std::string_view token = m_t.substr(start, m_i - start);
+        if (token.empty()) return false;
+        const char* first = token.data();
+        const char* last = token.data() + token.size();
+        if (!real) {
+            const std::string_view digits = token.front() == '-' ? token.substr(1) : token;
+            if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return false;
+            if (token == "-0") return false;
+            if (token.front() == '-') {
+                std::int64_t n = 0;
+                const auto r = std::from_chars(first, last, n);
+                return r.ec == std::errc() && r.ptr == last;
+            }
+            std::uint64_t n = 0;
+            const auto r = std::from_chars(first, last, n);
+            return r.ec == std::errc() && r.ptr == last;
+        }
+        double d = 0;
+        const auto r = std::from_chars(first, last, d);
+        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(d)) return false;
+        return Record(d).dump() == token;
+    }
+
+    bool next(char c) {
+        if (m_i < m_t.size() && m_t[m_i] == c) {
+            ++m_i;
+            return true;
+        }
+        return false;
+    }
+
+    std::string_view m_t;
+    std::size_t m_i = 0;
+};
+
 // The records of one store for a rewrite.
 struct StoreLines {
     const std::string* name;
@@ -482,9 +642,12 @@ struct StoreLines {
 };
 
 // Writes the header and one line per record; false on a write error or when cancelled.
+// In the background (with `cancel`), each chunk is written out at once and followed by a pause,
+// which leaves the disk free for the commits' fsyncs most of the time.
 bool writeRecords(int fd, const std::vector<StoreLines>& stores, std::int64_t& written,
                   const std::atomic<bool>* cancel) {
     std::string chunk = headerLine();
+    std::int64_t previous = 0;
     written = 0;
     for (const auto& store : stores) {
         const std::string middle = storePart(*store.name) + ",\"value\":";
@@ -492,7 +655,7 @@ bool writeRecords(int fd, const std::vector<StoreLines>& stores, std::int64_t& w
             chunk += "{\"key\":";
             chunk += keyToJson(entry.key).dump();
             chunk += middle;
-            if (entry.text.canonical)
+            if (entry.text.canonical || CanonicalCheck(entry.text.view()).run())
                 chunk += entry.text.view();
             else
                 chunk += Record::parse(entry.text.view()).dump();
@@ -500,7 +663,13 @@ bool writeRecords(int fd, const std::vector<StoreLines>& stores, std::int64_t& w
             if (chunk.size() >= (1u << 20)) {
                 if (cancel && cancel->load(std::memory_order_relaxed)) return false;
                 if (!writeAll(fd, chunk)) return false;
-                written += static_cast<std::int64_t>(chunk.size());
+                const auto size = static_cast<std::int64_t>(chunk.size());
+                if (cancel) {
+                    writeBehind(fd, written, size, previous);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                written += size;
+                previous = size;
                 chunk.clear();
             }
         }
@@ -575,6 +744,8 @@ struct RecordFile::Rewrite {
     std::int64_t written = 0;
     QString temp;
     int fd = -1;
+    // The old file, held open so that its blocks are freed on another thread than the UI's.
+    int oldFile = -1;
     bool ok = false;
     std::string why;
     std::atomic<bool> cancel{false};
@@ -632,6 +803,7 @@ std::unique_ptr<RecordFile> RecordFile::open(const QString& path, Mode mode) {
 
 RecordFile::~RecordFile() {
     cancelRewrite();
+    if (m_closer.joinable()) m_closer.join();
     if (m_fd >= 0) closeFile(m_fd);
 }
 
@@ -1042,6 +1214,7 @@ void RecordFile::startRewrite() {
         // Transactions committed meanwhile follow, as they stand in the old file.
         r->copied = r->from;
         const int in = ok ? openForReading(path) : -1;
+        r->oldFile = in;
         ok = ok && in >= 0;
         for (int round = 0; ok && round < 3; ++round) {
             const std::int64_t end = published->load();
@@ -1050,7 +1223,6 @@ void RecordFile::startRewrite() {
             r->written += end - r->copied;
             r->copied = end;
         }
-        if (in >= 0) closeFile(in);
         ok = ok && !r->cancel.load() && syncFile(r->fd);
         if (!ok) r->why = systemError();
         r->ok = ok;
@@ -1070,6 +1242,7 @@ void RecordFile::finishRewrite(bool wait) {
     std::unique_ptr<Rewrite> r = std::move(m_rewrite);
     auto fail = [&] {
         if (r->fd >= 0) closeFile(r->fd);
+        if (r->oldFile >= 0) closeFile(r->oldFile);
         QFile::remove(r->temp);
         m_compactFailed = true;
     };
@@ -1086,6 +1259,10 @@ void RecordFile::finishRewrite(bool wait) {
     if (!replaceFile(r->temp, m_path)) return fail();
     syncFolder(QFileInfo(m_path).absolutePath());
     openForAppend();
+    // Closing the last handle of the old file frees its blocks, which takes a while on a big one.
+    if (m_closer.joinable()) m_closer.join();
+    m_closer = std::thread([fd = r->oldFile] { closeFile(fd); });
+    r->oldFile = -1;
 
     // The new file holds the snapshot's records, then the lines committed since.
     std::int64_t lines = 0;
@@ -1119,6 +1296,7 @@ void RecordFile::cancelRewrite() {
     m_rewrite->cancel = true;
     m_rewrite->thread.join();
     if (m_rewrite->fd >= 0) closeFile(m_rewrite->fd);
+    if (m_rewrite->oldFile >= 0) closeFile(m_rewrite->oldFile);
     QFile::remove(m_rewrite->temp);
     m_rewrite.reset();
 }

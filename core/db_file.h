@@ -240,4 +240,5 @@ private:
     // The file's committed size, as the rewrite worker may read it.
     std::atomic<std::int64_t> m_published{0};
     std::unique_ptr<Rewrite> m_rewrite;
+    std::thread m_closer;
 };
