@@ -448,21 +448,24 @@ struct BillMaker {
     }
 };
 
-// The rewrite of the five-year file while the counter keeps billing. Repeated sales lines make
-// the rewrite rule call for it at open; bills are committed until the rewritten file is in place.
+// The rewrite of the five-year file while the counter keeps billing. Repeated sales lines bring
+// the file close to the rewrite rule; a few hundred bills later it calls for a rewrite, which
+// runs on the worker thread while bills go on being committed, until the commit that puts the
+// rewritten file in place.
 void BM_BillsDuringRewrite(benchmark::State& state) {
     const fs::path dbPath = paths().scratch("rewrite.db");
     for (auto _ : state) {
-        state.PauseTiming();
         {
             const std::string content = readWhole(paths().fixture);
-            std::size_t lines = 0;
-            for (char c : content)
-                lines += c == '\n';
-            // More than a fifth of all lines obsolete: a quarter of the lines again, and a few.
+            auto fixture = RecordFile::open(qpath(paths().fixture), RecordFile::Mode::ReadOnly);
+            // A bill adds five lines, four of them obsolete: each brings 5 * obsolete - lines
+            // 15 closer to the rule's 0; start 3,000 short, about 200 quiet bills.
+            const std::int64_t base = fixture->lineCount();
+            const std::int64_t repeat = (base - 3000 - 5 * fixture->obsoleteCount()) / 4;
+            fixture.reset();
             std::string extra;
-            std::size_t pos = 0, repeated = 0;
-            while (repeated < lines / 4 + 100 && pos < content.size()) {
+            std::size_t pos = 0;
+            for (std::int64_t repeated = 0; repeated < repeat && pos < content.size();) {
                 const std::size_t nl = content.find('\n', pos);
                 const std::string_view line(content.data() + pos, nl - pos + 1);
                 if (line.find("\"store\":\"sales\"") != std::string_view::npos) {
@@ -480,75 +483,88 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
                 return;
             }
         }
-        state.ResumeTiming();
-
-        const auto openStart = Stopwatch::now();
         Db::open(qpath(dbPath));
-        const double openMs = secondsSince(openStart) * 1e3;
-
-        const auto rewriteStart = Stopwatch::now();
-        if (!Db::file().rewriteRunning()) {
-            state.SkipWithError("the rewrite did not start in the background");
-            return;
-        }
         BillMaker maker;
-        if (!maker.prepare()) {
-            state.SkipWithError("the fixture has no three-line bill");
+        if (Db::file().rewriteRunning() || !maker.prepare()) {
+            state.SkipWithError("the long file is not as planned");
             return;
         }
         const std::size_t before = Db::file().store("sales")->entries.size();
-        std::vector<double> during;
-        double finishing = 0;
-        // The rewritten file is the smaller one; the commit that puts it in place sees it first.
         const std::int64_t longBytes = Db::file().byteCount();
+        std::vector<double> quiet, during;
+        double starting = 0, finishing = 0;
+        Stopwatch::time_point rewriteStart;
         while (true) {
             const bool running = Db::file().rewriteRunning();
             const auto start = Stopwatch::now();
             maker.commit();
             const double took = secondsSince(start);
-            if (Db::file().byteCount() < longBytes) {
+            if (!running && !Db::file().rewriteRunning()) {
+                if (!during.empty() || quiet.size() > 10000) {
+                    state.SkipWithError("the rewrite did not start or did not finish");
+                    return;
+                }
+                quiet.push_back(took);
+            } else if (!running) {
+                starting = took;
+                rewriteStart = start;
+            } else if (Db::file().byteCount() < longBytes) {
+                // The rewritten file is the smaller one.
                 finishing = took;
                 break;
+            } else {
+                during.push_back(took);
             }
-            if (!running) {
-                state.SkipWithError("the rewrite did not finish");
-                return;
-            }
-            during.push_back(took);
         }
+        state.SetIterationTime(secondsSince(rewriteStart));
         const double rewriteMs = secondsSince(rewriteStart) * 1e3;
-        const std::size_t committed = during.size() + 1;
+        const std::size_t committed = quiet.size() + during.size() + 2;
 
         // Every bill committed meanwhile is in the rewritten file.
         auto reread = RecordFile::open(qpath(dbPath), RecordFile::Mode::ReadOnly);
         if (reread->store("sales")->entries.size() != before + committed ||
             reread->obsoleteCount() * 5 > reread->lineCount())
             state.SkipWithError("the rewritten file lost bills");
-        const double longestUs = *std::max_element(during.begin(), during.end()) * 1e6;
-        const double medianUs = median(during) * 1e6;
-        state.counters["open_ms"] = openMs;
+        std::vector<double> sorted = during;
+        std::sort(sorted.begin(), sorted.end());
+        const double longestUs = sorted.back() * 1e6;
+        const double p99Us = sorted[sorted.size() * 99 / 100] * 1e6;
+        const double quietUs = median(quiet) * 1e6;
         state.counters["rewrite_ms"] = rewriteMs;
-        state.counters["bills"] = static_cast<double>(committed);
+        state.counters["bills_during"] = static_cast<double>(during.size());
+        state.counters["quiet_commit_us"] = quietUs;
+        state.counters["starting_commit_us"] = starting * 1e6;
+        state.counters["median_commit_us"] = median(during) * 1e6;
+        state.counters["p99_commit_us"] = p99Us;
         state.counters["longest_commit_us"] = longestUs;
-        state.counters["median_commit_us"] = medianUs;
         state.counters["finishing_commit_us"] = finishing * 1e6;
-        figures().push_back({"longest bill commit during a rewrite", format("%.0f us", longestUs),
-                             format("%.0f us", medianUs), longestUs / medianUs, std::nullopt,
-                             "the five-year file with a quarter of its lines repeated, rewritten "
-                             "on the worker thread in " +
-                                 format("%.0f ms", rewriteMs) + " while " +
-                                 std::to_string(committed) +
-                                 " bills were committed; vs the median commit meanwhile"});
+        const std::string quietText = format("%.0f us", quietUs);
+        figures().push_back({"bill commit that starts a rewrite", format("%.0f us", starting * 1e6),
+                             quietText, starting * 1e6 / quietUs, std::nullopt,
+                             "copies the list of " + std::to_string(before) +
+                                 "+ records for the worker; vs the median of " +
+                                 std::to_string(quiet.size()) + " bills before"});
         figures().push_back(
-            {"commit that puts the rewrite in place", format("%.0f us", finishing * 1e6),
-             format("%.0f us", medianUs), finishing * 1e6 / medianUs, std::nullopt,
-             "copies the last commits into the new file, syncs, renames; the open that started "
-             "the rewrite took " +
-                 format("%.0f ms", openMs)});
+            {"longest bill commit during a rewrite", format("%.0f us", longestUs), quietText,
+             longestUs / quietUs, std::nullopt,
+             "the five-year file with about a quarter of its lines repeated (" +
+                 format("%.0f MB", static_cast<double>(longBytes) / 1e6) +
+                 "), rewritten on the worker thread in " + format("%.0f ms", rewriteMs) +
+                 " while " + std::to_string(during.size()) + " bills were committed (median " +
+                 format("%.0f us", median(during) * 1e6) + ", 99th percentile " +
+                 format("%.0f us", p99Us) + "); the disk's fsync waits, not the UI thread's work"});
+        figures().push_back({"bill commit that puts the rewrite in place",
+                             format("%.0f us", finishing * 1e6), quietText,
+                             finishing * 1e6 / quietUs, std::nullopt,
+                             "copies the last commits into the new file, syncs it, renames it, "
+                             "then commits the bill"});
+        reread.reset();
+        Db::open(qpath(paths().scratch("empty.db")));
         fs::remove(dbPath);
+        fs::remove(paths().scratch("empty.db"));
     }
 }
-BENCHMARK(BM_BillsDuringRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BillsDuringRewrite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double scaleFromEnvironment() {
     const char* text = std::getenv("ZELMAR_BENCH_SCALE");

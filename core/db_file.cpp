@@ -660,13 +660,13 @@ bool writeRecords(int fd, const std::vector<StoreLines>& stores, std::int64_t& w
             else
                 chunk += Record::parse(entry.text.view()).dump();
             chunk += "}\n";
-            if (chunk.size() >= (1u << 20)) {
+            if (chunk.size() >= (cancel ? (1u << 18) : (1u << 20))) {
                 if (cancel && cancel->load(std::memory_order_relaxed)) return false;
                 if (!writeAll(fd, chunk)) return false;
                 const auto size = static_cast<std::int64_t>(chunk.size());
                 if (cancel) {
                     writeBehind(fd, written, size, previous);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::this_thread::sleep_for(std::chrono::microseconds(2500));
                 }
                 written += size;
                 previous = size;
@@ -736,7 +736,7 @@ struct RecordFile::Staged {
 };
 
 // A rewrite running on a worker thread. The worker owns everything here until `done`; the
-// transactions committed meanwhile are listed in `tail` by the UI thread.
+// transactions committed meanwhile are counted by the UI thread.
 struct RecordFile::Rewrite {
     std::vector<std::pair<std::string, std::vector<StoredEntry>>> snapshot;
     std::int64_t from = 0;    // the file's size when the snapshot was taken
@@ -744,14 +744,25 @@ struct RecordFile::Rewrite {
     std::int64_t written = 0;
     QString temp;
     int fd = -1;
-    // The old file, held open so that its blocks are freed on another thread than the UI's.
-    int oldFile = -1;
     bool ok = false;
     std::string why;
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
-    std::vector<std::pair<std::string, Key>> tail;
     std::thread thread;
+
+    // The lines committed meanwhile, counted as the rewrite rule counts lines of the new file.
+    std::int64_t tailLines = 0;
+    std::int64_t tailObsolete = 0;
+    std::map<std::string, std::set<Key>> touched;
+    void note(const std::string& store, const Key& key) {
+        ++tailLines;
+        auto& keys = touched[store];
+        bool seen = keys.count(key) > 0;
+        for (const auto& [name, entries] : snapshot)
+            if (!seen && name == store) seen = findEntry(entries, key) != nullptr;
+        if (seen) ++tailObsolete;
+        keys.insert(key);
+    }
 };
 
 RecordFile::RecordFile() = default;
@@ -1004,7 +1015,7 @@ void RecordFile::apply(const std::string& store, const Key& key, const StoredTex
     if (seen) ++m_obsolete;
     if (const auto* n = std::get_if<std::int64_t>(&key))
         data.highestKey = std::max(data.highestKey, *n);
-    if (m_rewrite) m_rewrite->tail.emplace_back(store, key);
+    if (m_rewrite) m_rewrite->note(store, key);
 
     const auto& names = indexedFields();
     if (live && !data.indexes.empty()) {
@@ -1214,7 +1225,6 @@ void RecordFile::startRewrite() {
         // Transactions committed meanwhile follow, as they stand in the old file.
         r->copied = r->from;
         const int in = ok ? openForReading(path) : -1;
-        r->oldFile = in;
         ok = ok && in >= 0;
         for (int round = 0; ok && round < 3; ++round) {
             const std::int64_t end = published->load();
@@ -1223,6 +1233,7 @@ void RecordFile::startRewrite() {
             r->written += end - r->copied;
             r->copied = end;
         }
+        if (in >= 0) closeFile(in);
         ok = ok && !r->cancel.load() && syncFile(r->fd);
         if (!ok) r->why = systemError();
         r->ok = ok;
@@ -1242,7 +1253,6 @@ void RecordFile::finishRewrite(bool wait) {
     std::unique_ptr<Rewrite> r = std::move(m_rewrite);
     auto fail = [&] {
         if (r->fd >= 0) closeFile(r->fd);
-        if (r->oldFile >= 0) closeFile(r->oldFile);
         QFile::remove(r->temp);
         m_compactFailed = true;
     };
@@ -1258,36 +1268,37 @@ void RecordFile::finishRewrite(bool wait) {
     r->fd = -1;
     if (!replaceFile(r->temp, m_path)) return fail();
     syncFolder(QFileInfo(m_path).absolutePath());
+    // The last handle of the old file frees its blocks when closed, which takes a while for a
+    // big file: that handle goes to a thread of its own.
+    const int oldFile = m_fd;
+    m_fd = -1;
     openForAppend();
-    // Closing the last handle of the old file frees its blocks, which takes a while on a big one.
     if (m_closer.joinable()) m_closer.join();
-    m_closer = std::thread([fd = r->oldFile] { closeFile(fd); });
-    r->oldFile = -1;
+    m_closer = std::thread([oldFile, size = r->from] {
+        // A little at a time, and not while the commit that finished the rewrite syncs: a
+        // commit's fsync waits for the blocks freed before it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (std::int64_t left = size; left > 0; left -= 4 << 20) {
+            truncateFile(oldFile, left);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        closeFile(oldFile);
+    });
 
     // The new file holds the snapshot's records, then the lines committed since.
     std::int64_t lines = 0;
     for (const auto& [name, entries] : r->snapshot)
         lines += static_cast<std::int64_t>(entries.size());
-    std::map<std::string, std::set<Key>> touched;
-    std::int64_t obsolete = 0;
-    for (const auto& [store, key] : r->tail) {
-        bool seen = touched[store].count(key) > 0;
-        if (!seen)
-            for (const auto& [name, entries] : r->snapshot)
-                if (name == store) seen = findEntry(entries, key) != nullptr;
-        if (seen) ++obsolete;
-        touched[store].insert(key);
-    }
     for (auto& [name, data] : m_stores) {
-        const auto& keys = touched[name];
+        const auto& keys = r->touched[name];
         for (auto it = data.deleted.begin(); it != data.deleted.end();)
             it = keys.count(*it) ? std::next(it) : data.deleted.erase(it);
     }
     m_bytes = r->written;
     m_published = m_bytes;
     m_goodEnd = m_bytes;
-    m_lines = lines + static_cast<std::int64_t>(r->tail.size());
-    m_obsolete = obsolete;
+    m_lines = lines + r->tailLines;
+    m_obsolete = r->tailObsolete;
     m_compactFailed = false;
 }
 
@@ -1296,7 +1307,6 @@ void RecordFile::cancelRewrite() {
     m_rewrite->cancel = true;
     m_rewrite->thread.join();
     if (m_rewrite->fd >= 0) closeFile(m_rewrite->fd);
-    if (m_rewrite->oldFile >= 0) closeFile(m_rewrite->oldFile);
     QFile::remove(m_rewrite->temp);
     m_rewrite.reset();
 }
