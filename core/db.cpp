@@ -3,7 +3,9 @@
 #include "db.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
+#include <thread>
 
 #include <QFile>
 #include <QStandardPaths>
@@ -93,6 +95,26 @@ std::optional<int> compareForFilter(const Record* v, const Record& wanted) {
     if (v->is_string() && wanted.is_string())
         return v->get_ref<const std::string&>().compare(wanted.get_ref<const std::string&>());
     return std::nullopt;
+}
+
+// Runs work(from, to) over [0, count) in a few slices on as many threads, this one included, when
+// there is enough to share; else all of it here.
+void inParallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    constexpr std::size_t perThread = 256;
+    const std::size_t threads = std::min<std::size_t>(
+        {count / perThread, std::max(1u, std::thread::hardware_concurrency()), 8});
+    if (threads <= 1) {
+        work(0, count);
+        return;
+    }
+    std::vector<std::future<void>> others;
+    const std::size_t slice = (count + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t)
+        others.push_back(
+            std::async(std::launch::async, work, t * slice, std::min(count, (t + 1) * slice)));
+    work(0, slice);
+    for (auto& other : others)
+        other.get();
 }
 
 }  // namespace
@@ -250,24 +272,32 @@ std::vector<Record> all(Store store, const std::optional<Filter>& filter,
     const std::string name = storeKey(store);
     const StoreData* data = file().store(name);
     if (!data) return {};
-    std::vector<std::pair<Key, Record>> hits;
-    auto consider = [&](const StoredEntry& entry) {
-        Record value = parseStored(entry.text);
-        if (!value.is_object()) return;
-        if (!filter || filter->matches(entry.key, value))
-            hits.emplace_back(entry.key, std::move(value));
-    };
+    std::vector<const StoredEntry*> todo;
     std::optional<std::vector<Key>> keys;
     if (filter)
         if (const auto range = FilterIndex::range(*filter))
             keys = file().candidates(name, range->first, range->second);
     if (keys) {
+        todo.reserve(keys->size());
         for (const Key& key : *keys)
-            if (const StoredEntry* entry = data->find(key)) consider(*entry);
+            if (const StoredEntry* entry = data->find(key)) todo.push_back(entry);
     } else {
+        todo.reserve(data->entries.size());
         for (const StoredEntry& entry : data->entries)
-            consider(entry);
+            todo.push_back(&entry);
     }
+    // Parsing is most of the work; the stored texts never change, so it is shared out.
+    std::vector<std::optional<Record>> parsed(todo.size());
+    inParallel(todo.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            Record value = parseStored(todo[i]->text);
+            if (value.is_object() && (!filter || filter->matches(todo[i]->key, value)))
+                parsed[i] = std::move(value);
+        }
+    });
+    std::vector<std::pair<Key, Record>> hits;
+    for (std::size_t i = 0; i < todo.size(); ++i)
+        if (parsed[i]) hits.emplace_back(todo[i]->key, std::move(*parsed[i]));
     if (!sort.empty()) {
         std::stable_sort(hits.begin(), hits.end(), [&](const auto& a, const auto& b) {
             for (const SortOrder& order : sort) {
