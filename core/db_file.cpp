@@ -388,6 +388,7 @@ simdjson::dom::parser& threadParser() {
 }
 
 FieldValues fieldValuesOf(const StoredText& text) {
+    if (text.exact) return fieldValues(*text.exact);
     if (!text.slowParse) {
         simdjson::dom::element root;
         if (!threadParser().parse(text.data, text.size, true).get(root)) return fieldValues(root);
@@ -695,6 +696,7 @@ QString tempPathFor(const QString& path) {
 // --- stores ----------------------------------------------------------------------------------
 
 Record parseStored(const StoredText& text) {
+    if (text.exact) return *text.exact;
     if (!text.slowParse) {
         simdjson::dom::element root;
         if (!threadParser().parse(text.data, text.size, true).get(root)) return fromDom(root);
@@ -959,11 +961,12 @@ void RecordFile::load(const char* content, std::size_t size) {
                 staged.store = std::move(parsed.change.store);
                 staged.key = std::move(parsed.change.key);
                 if (parsed.change.value) {
-                    // Held as nlohmann::json writes it, and read back by nlohmann::json, so that
-                    // whatever made the fast reader step aside reads as it always has.
+                    // Held as read, so that whatever made the fast reader step aside reads as it
+                    // always has; the rewrite writes its dump().
                     staged.fields = fieldValues(*parsed.change.value);
                     StoredText kept = keep(parsed.change.value->dump());
-                    kept.slowParse = true;
+                    m_exact.push_back(std::make_unique<Record>(std::move(*parsed.change.value)));
+                    kept.exact = m_exact.back().get();
                     staged.text = kept;
                 }
             }

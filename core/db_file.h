@@ -46,6 +46,9 @@ struct StoredText {
     // Parsed by nlohmann::json itself: the text holds something the fast reader would give back
     // differently (a "-0", which nlohmann reads as a signed whole number).
     bool slowParse = false;
+    // The value itself, for a line only nlohmann::json could read; the text is then its dump(),
+    // which does not always read back the same (again "-0").
+    const Record* exact = nullptr;
     std::string_view view() const { return {data, size}; }
 };
 
@@ -237,6 +240,7 @@ private:
     // The bytes read at open and the texts of later commits; stored texts point into them.
     std::unique_ptr<char[]> m_content;
     std::vector<std::unique_ptr<std::string>> m_kept;
+    std::vector<std::unique_ptr<Record>> m_exact;
     // The file's committed size, as the rewrite worker may read it.
     std::atomic<std::int64_t> m_published{0};
     std::unique_ptr<Rewrite> m_rewrite;
