@@ -636,33 +636,57 @@ private:
     std::size_t m_i = 0;
 };
 
-// The records of one store for a rewrite.
+// A record of a background rewrite's snapshot under a whole-number key: plain data, so that
+// taking the snapshot of a big file costs the UI thread little.
+struct NumberedText {
+    std::int64_t key;
+    StoredText text;
+};
+
+// The records of one store for a rewrite: those under whole-number keys, then the others.
 struct StoreLines {
     const std::string* name;
+    const std::vector<NumberedText>* numbers;
     const std::vector<StoredEntry>* entries;
 };
+
+void appendRecordLine(std::string& chunk, const std::string& key, const std::string& middle,
+                      const StoredText& text) {
+    chunk += "{\"key\":";
+    chunk += key;
+    chunk += middle;
+    if (text.canonical || CanonicalCheck(text.view()).run())
+        chunk += text.view();
+    else
+        chunk += Record::parse(text.view()).dump();
+    chunk += "}\n";
+}
 
 // Writes the header and one line per record; false on a write error or when cancelled.
 // In the background (with `cancel`), each chunk is written out at once and followed by a pause,
 // which leaves the disk free for the commits' fsyncs most of the time.
 bool writeRecords(int fd, const std::vector<StoreLines>& stores, std::int64_t& written,
-                  const std::atomic<bool>* cancel) {
+                  const std::atomic<bool>* cancel, const std::atomic<int>* committing) {
     std::string chunk = headerLine();
     std::int64_t previous = 0;
     written = 0;
     for (const auto& store : stores) {
         const std::string middle = storePart(*store.name) + ",\"value\":";
-        for (const auto& entry : *store.entries) {
-            chunk += "{\"key\":";
-            chunk += keyToJson(entry.key).dump();
-            chunk += middle;
-            if (entry.text.canonical || CanonicalCheck(entry.text.view()).run())
-                chunk += entry.text.view();
-            else
-                chunk += Record::parse(entry.text.view()).dump();
-            chunk += "}\n";
+        const std::size_t numbers = store.numbers ? store.numbers->size() : 0;
+        const std::size_t count = numbers + store.entries->size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i < numbers) {
+                const NumberedText& line = (*store.numbers)[i];
+                appendRecordLine(chunk, std::to_string(line.key), middle, line.text);
+            } else {
+                const StoredEntry& entry = (*store.entries)[i - numbers];
+                appendRecordLine(chunk, keyToJson(entry.key).dump(), middle, entry.text);
+            }
             if (chunk.size() >= (cancel ? (1u << 18) : (1u << 20))) {
                 if (cancel && cancel->load(std::memory_order_relaxed)) return false;
+                // A commit waiting for its fsync goes first.
+                for (int wait = 0; committing && committing->load() > 0 && wait < 100; ++wait)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
                 if (!writeAll(fd, chunk)) return false;
                 const auto size = static_cast<std::int64_t>(chunk.size());
                 if (cancel) {
@@ -740,7 +764,12 @@ struct RecordFile::Staged {
 // A rewrite running on a worker thread. The worker owns everything here until `done`; the
 // transactions committed meanwhile are counted by the UI thread.
 struct RecordFile::Rewrite {
-    std::vector<std::pair<std::string, std::vector<StoredEntry>>> snapshot;
+    struct StoreSnapshot {
+        std::string name;
+        std::vector<NumberedText> numbers;
+        std::vector<StoredEntry> others;
+    };
+    std::vector<StoreSnapshot> snapshot;
     std::int64_t from = 0;    // the file's size when the snapshot was taken
     std::int64_t copied = 0;  // how far the old file has been copied into the new one
     std::int64_t written = 0;
@@ -760,8 +789,15 @@ struct RecordFile::Rewrite {
         ++tailLines;
         auto& keys = touched[store];
         bool seen = keys.count(key) > 0;
-        for (const auto& [name, entries] : snapshot)
-            if (!seen && name == store) seen = findEntry(entries, key) != nullptr;
+        for (const auto& held : snapshot) {
+            if (seen || held.name != store) continue;
+            if (const auto* n = std::get_if<std::int64_t>(&key))
+                seen = std::binary_search(
+                    held.numbers.begin(), held.numbers.end(), NumberedText{*n, {}},
+                    [](const NumberedText& a, const NumberedText& b) { return a.key < b.key; });
+            else
+                seen = findEntry(held.others, key) != nullptr;
+        }
         if (seen) ++tailObsolete;
         keys.insert(key);
     }
@@ -1130,7 +1166,10 @@ void RecordFile::commit(const std::vector<Change>& changes) {
         values.emplace_back(at, change.value ? lines.size() - 2 - at : 0);
     }
 
-    if (!writeAll(m_fd, lines) || !syncFile(m_fd)) {
+    ++m_committing;
+    const bool written = writeAll(m_fd, lines) && syncFile(m_fd);
+    --m_committing;
+    if (!written) {
         const std::string why = systemError();
         // Take back a partial append so the next transaction starts on a clean line.
         if (!truncateFile(m_fd, m_bytes)) {
@@ -1182,11 +1221,11 @@ void RecordFile::compact() {
     std::vector<StoreLines> stores;
     std::int64_t lines = 0;
     for (const auto& [name, data] : m_stores) {
-        stores.push_back({&name, &data.entries});
+        stores.push_back({&name, nullptr, &data.entries});
         lines += static_cast<std::int64_t>(data.entries.size());
     }
     std::int64_t written = 0;
-    bool ok = writeRecords(fd, stores, written, nullptr) && syncFile(fd);
+    bool ok = writeRecords(fd, stores, written, nullptr, nullptr) && syncFile(fd);
     const std::string why = ok ? std::string() : systemError();
     closeFile(fd);
     if (!ok || !replaceFile(temp, m_path)) {
@@ -1212,19 +1251,29 @@ void RecordFile::compact() {
 void RecordFile::startRewrite() {
     auto rewrite = std::make_unique<Rewrite>();
     // Copying the record list is all the UI thread does: the texts it points to never change.
-    for (const auto& [name, data] : m_stores)
-        rewrite->snapshot.emplace_back(name, data.entries);
+    for (const auto& [name, data] : m_stores) {
+        Rewrite::StoreSnapshot& held = rewrite->snapshot.emplace_back();
+        held.name = name;
+        held.numbers.reserve(data.entries.size());
+        for (const StoredEntry& entry : data.entries) {
+            if (const auto* n = std::get_if<std::int64_t>(&entry.key))
+                held.numbers.push_back({*n, entry.text});
+            else
+                held.others.push_back(entry);
+        }
+    }
     rewrite->from = m_bytes;
     rewrite->temp = tempPathFor(m_path);
     Rewrite* r = rewrite.get();
     const QString path = m_path;
     const std::atomic<std::int64_t>* published = &m_published;
-    r->thread = std::thread([r, path, published] {
+    const std::atomic<int>* committing = &m_committing;
+    r->thread = std::thread([r, path, published, committing] {
         r->fd = openFile(r->temp, false);
         std::vector<StoreLines> stores;
-        for (const auto& [name, entries] : r->snapshot)
-            stores.push_back({&name, &entries});
-        bool ok = r->fd >= 0 && writeRecords(r->fd, stores, r->written, &r->cancel);
+        for (const auto& held : r->snapshot)
+            stores.push_back({&held.name, &held.numbers, &held.others});
+        bool ok = r->fd >= 0 && writeRecords(r->fd, stores, r->written, &r->cancel, committing);
         // Transactions committed meanwhile follow, as they stand in the old file.
         r->copied = r->from;
         const int in = ok ? openForReading(path) : -1;
@@ -1290,8 +1339,8 @@ void RecordFile::finishRewrite(bool wait) {
 
     // The new file holds the snapshot's records, then the lines committed since.
     std::int64_t lines = 0;
-    for (const auto& [name, entries] : r->snapshot)
-        lines += static_cast<std::int64_t>(entries.size());
+    for (const auto& held : r->snapshot)
+        lines += static_cast<std::int64_t>(held.numbers.size() + held.others.size());
     for (auto& [name, data] : m_stores) {
         const auto& keys = r->touched[name];
         for (auto it = data.deleted.begin(); it != data.deleted.end();)

@@ -243,6 +243,8 @@ private:
     std::vector<std::unique_ptr<Record>> m_exact;
     // The file's committed size, as the rewrite worker may read it.
     std::atomic<std::int64_t> m_published{0};
+    // Raised while a commit writes and syncs, which a background rewrite lets go first.
+    std::atomic<int> m_committing{0};
     std::unique_ptr<Rewrite> m_rewrite;
     std::thread m_closer;
 };
