@@ -398,15 +398,24 @@ FieldValues fieldValuesOf(const StoredText& text) {
 
 // The same Record that nlohmann::json would read from the text: non-negative whole numbers are
 // unsigned, negative ones signed, the others reals, and a repeated member name keeps its first
-// place and its last value.
-Record fromDom(simdjson::dom::element e) {
+// place and its last value. `room` members more are reserved in a map (the `id` a read adds).
+Record fromDom(simdjson::dom::element e, std::size_t room = 0) {
     switch (e.type()) {
         case simdjson::dom::element_type::OBJECT: {
             Record r = Record::object();
             const simdjson::dom::object object = e.get_object().value_unsafe();
-            r.get_ref<Record::object_t&>().reserve(object.size());
-            for (const auto field : object)
-                r[std::string(field.key)] = fromDom(field.value);
+            // The map's own member list: its emplace() would search it for every member.
+            auto& members = static_cast<std::vector<std::pair<const std::string, Record>>&>(
+                r.get_ref<Record::object_t&>());
+            members.reserve(object.size() + room);
+            for (const auto field : object) {
+                const auto same = std::find_if(members.begin(), members.end(),
+                                               [&](const auto& m) { return m.first == field.key; });
+                if (same != members.end())
+                    same->second = fromDom(field.value);
+                else
+                    members.emplace_back(std::string(field.key), fromDom(field.value));
+            }
             return r;
         }
         case simdjson::dom::element_type::ARRAY: {
@@ -723,7 +732,7 @@ Record parseStored(const StoredText& text) {
     if (text.exact) return *text.exact;
     if (!text.slowParse) {
         simdjson::dom::element root;
-        if (!threadParser().parse(text.data, text.size, true).get(root)) return fromDom(root);
+        if (!threadParser().parse(text.data, text.size, true).get(root)) return fromDom(root, 1);
     }
     return Record::parse(text.view());
 }
