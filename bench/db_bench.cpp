@@ -332,6 +332,77 @@ void BM_MonthOfSales(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthOfSales)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The reads behind the variant lookups of the bill and stock screens: a variant by its barcode
+// (an equality filter on an indexed field) and every product and variant (what a list of variants
+// with their products reads before joining them). Baselines: the same barcode found by parsing
+// every variant, and nlohmann::json parsing the same records' texts.
+void BM_VariantReads(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "lookups.db")));
+    std::vector<std::string> codes;
+    std::vector<std::string> texts;
+    for (const auto& [key, variant] : Db::stored(Db::variants)) {
+        if (codes.size() < 100 && std::get<std::int64_t>(key) % 97 == 0)
+            codes.push_back(variant.value("barcode", std::string()));
+        texts.push_back(variant.dump());
+    }
+    for (const auto& [key, product] : Db::stored(Db::products))
+        texts.push_back(product.dump());
+    std::vector<double> byCode, scan, both, parse;
+    std::size_t found = 0, products = 0, variants = 0;
+    for (auto _ : state) {
+        for (const std::string& code : codes) {
+            const auto start = Stopwatch::now();
+            const auto hits = Db::all(Db::variants, Db::Filter::equals("barcode", code));
+            byCode.push_back(secondsSince(start));
+            found += hits.empty() ? 0 : 1;
+        }
+        {
+            const auto start = Stopwatch::now();
+            std::size_t hits = 0;
+            for (const auto& [key, variant] : Db::stored(Db::variants))
+                hits += variant.value("barcode", std::string()) == codes.front();
+            scan.push_back(secondsSince(start));
+            benchmark::DoNotOptimize(hits);
+        }
+        {
+            const auto start = Stopwatch::now();
+            const std::vector<Record> p = Db::all(Db::products);
+            const std::vector<Record> v = Db::all(Db::variants);
+            both.push_back(secondsSince(start));
+            state.SetIterationTime(both.back());
+            products = p.size();
+            variants = v.size();
+        }
+        {
+            const auto start = Stopwatch::now();
+            for (const std::string& text : texts)
+                benchmark::DoNotOptimize(Record::parse(text));
+            parse.push_back(secondsSince(start));
+        }
+    }
+    if (found != codes.size() * static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("a barcode was not found");
+    const double codeUs = median(byCode) * 1e6;
+    const double scanUs = median(scan) * 1e6;
+    const double bothMs = median(both) * 1e3;
+    const double parseMs = median(parse) * 1e3;
+    state.counters["barcode_us"] = codeUs;
+    state.counters["scan_us"] = scanUs;
+    state.counters["products_and_variants_ms"] = bothMs;
+    state.counters["nlohmann_parse_ms"] = parseMs;
+    figures().push_back({"a variant by its barcode", format("%.0f us", codeUs),
+                         format("%.0f us", scanUs), codeUs / scanUs, std::nullopt,
+                         "Db::all(variants, equals(\"barcode\", code)) for " +
+                             std::to_string(codes.size()) +
+                             " codes vs parsing every variant to find one; medians"});
+    figures().push_back({"every product and every variant", format("%.1f ms", bothMs),
+                         format("%.1f ms", parseMs), bothMs / parseMs, std::nullopt,
+                         "Db::all of " + std::to_string(products) + " products (with photos) and " +
+                             std::to_string(variants) +
+                             " variants vs nlohmann::json parsing their texts; medians"});
+}
+BENCHMARK(BM_VariantReads)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // One bill as the counter makes it: the invoice number, three stock changes and the sale, in
 // one transaction, against writing the very bytes it appended to a plain file with one fsync.
 void BM_CommitBill(benchmark::State& state) {
@@ -591,7 +662,7 @@ int main(int argc, char** argv) {
         ensureFixture(p.fixture, scale);
         ensureFixture(p.small, 0.01);
         benchmark::RunSpecifiedBenchmarks();
-        for (const char* name : {"month.db", "commit.db", "commit-plain.log"})
+        for (const char* name : {"month.db", "lookups.db", "commit.db", "commit-plain.log"})
             fs::remove(p.scratch(name));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelmar-bench: %s\n", e.what());
