@@ -96,6 +96,14 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The median of the values times `scale`, also shown as the named counter.
+double medianCounter(benchmark::State& state, const char* counter,
+                     const std::vector<double>& values, double scale) {
+    const double value = median(values) * scale;
+    state.counters[counter] = value;
+    return value;
+}
+
 double mean(const std::vector<double>& values) {
     double sum = 0;
     for (double v : values)
@@ -273,12 +281,9 @@ void BM_OpenFixture(benchmark::State& state) {
         state.SetIterationTime(store.back());
         ++turn;
     }
-    const double storeMs = median(store) * 1e3;
-    const double simdMs = median(simd) * 1e3;
-    const double bareMs = median(bare) * 1e3;
-    state.counters["store_ms"] = storeMs;
-    state.counters["simdjson_ms"] = simdMs;
-    state.counters["nlohmann_parse_ms"] = bareMs;
+    const double storeMs = medianCounter(state, "store_ms", store, 1e3);
+    const double simdMs = medianCounter(state, "simdjson_ms", simd, 1e3);
+    const double bareMs = medianCounter(state, "nlohmann_parse_ms", bare, 1e3);
     state.counters["ratio"] = storeMs / simdMs;
     const double fileMb = static_cast<double>(fs::file_size(paths().fixture)) / 1e6;
     figures().push_back(
@@ -382,14 +387,10 @@ void BM_VariantReads(benchmark::State& state) {
     }
     if (found != codes.size() * static_cast<std::size_t>(state.iterations()))
         state.SkipWithError("a barcode was not found");
-    const double codeUs = median(byCode) * 1e6;
-    const double scanUs = median(scan) * 1e6;
-    const double bothMs = median(both) * 1e3;
-    const double parseMs = median(parse) * 1e3;
-    state.counters["barcode_us"] = codeUs;
-    state.counters["scan_us"] = scanUs;
-    state.counters["products_and_variants_ms"] = bothMs;
-    state.counters["nlohmann_parse_ms"] = parseMs;
+    const double codeUs = medianCounter(state, "barcode_us", byCode, 1e6);
+    const double scanUs = medianCounter(state, "scan_us", scan, 1e6);
+    const double bothMs = medianCounter(state, "products_and_variants_ms", both, 1e3);
+    const double parseMs = medianCounter(state, "nlohmann_parse_ms", parse, 1e3);
     figures().push_back({"a variant by its barcode", format("%.0f us", codeUs),
                          format("%.0f us", scanUs), codeUs / scanUs, std::nullopt,
                          "Db::all(variants, equals(\"barcode\", code)) for " +
@@ -403,36 +404,27 @@ void BM_VariantReads(benchmark::State& state) {
 }
 BENCHMARK(BM_VariantReads)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One bill as the counter makes it: the invoice number, three stock changes and the sale, in
-// one transaction, against writing the very bytes it appended to a plain file with one fsync.
-void BM_CommitBill(benchmark::State& state) {
-    const fs::path dbPath = scratchCopy(paths().small, "commit.db");
-    const fs::path plainPath = paths().scratch("commit-plain.log");
-    Db::open(qpath(dbPath));
-
+// A bill as the counter commits it: the invoice number, three stock changes and the sale.
+struct BillMaker {
     std::vector<std::int64_t> variantIds;
-    for (const Record& v : Db::all(Db::variants))
-        variantIds.push_back(v["id"].get<std::int64_t>());
-    std::optional<Record> bill;
-    for (const Record& sale : Db::all(Db::sales))
-        if (sale["items"].size() == 3) bill = Db::clean(sale);
-    if (variantIds.size() < 3 || !bill) {
-        state.SkipWithError("the small fixture has no three-line bill");
-        return;
-    }
-    (*bill)["date"] = "2027-01-02";
-    (*bill)["createdAt"] = "2027-01-02T11:30:00.000";
-
-    const int plainFd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    std::vector<double> commits, plain;
-    std::string appended;
+    Record bill;
     std::size_t next = 0;
-    int rewrites = 0;
-    for (auto _ : state) {
-        const std::int64_t before = Db::file().byteCount();
-        const auto start = Stopwatch::now();
+
+    bool prepare() {
+        variantIds.clear();
+        for (const auto& [key, value] : Db::stored(Db::variants))
+            variantIds.push_back(std::get<std::int64_t>(key));
+        for (const Record& sale :
+             Db::all(Db::sales, Db::dateRange(QDate(2026, 6, 1), QDate(2026, 6, 30))))
+            if (sale["items"].size() == 3) bill = Db::clean(sale);
+        bill["date"] = "2027-01-02";
+        bill["createdAt"] = "2027-01-02T11:30:00.000";
+        return variantIds.size() >= 3 && bill.is_object();
+    }
+
+    void commit() {
         Db::transaction([&](Db::Txn& txn) {
-            Record sale = *bill;
+            Record sale = bill;
             sale["invoiceNo"] = "INV-" + std::to_string(Db::nextCounter(txn, "invoice"));
             for (int i = 0; i < 3; ++i) {
                 const std::int64_t id = variantIds[next++ % variantIds.size()];
@@ -442,6 +434,30 @@ void BM_CommitBill(benchmark::State& state) {
             }
             Db::put(txn, Db::sales, std::nullopt, std::move(sale));
         });
+    }
+};
+
+// One bill as the counter makes it: the invoice number, three stock changes and the sale, in
+// one transaction, against writing the very bytes it appended to a plain file with one fsync.
+void BM_CommitBill(benchmark::State& state) {
+    const fs::path dbPath = scratchCopy(paths().small, "commit.db");
+    const fs::path plainPath = paths().scratch("commit-plain.log");
+    Db::open(qpath(dbPath));
+
+    BillMaker maker;
+    if (!maker.prepare()) {
+        state.SkipWithError("the small fixture has no three-line bill");
+        return;
+    }
+
+    const int plainFd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    std::vector<double> commits, plain;
+    std::string appended;
+    int rewrites = 0;
+    for (auto _ : state) {
+        const std::int64_t before = Db::file().byteCount();
+        const auto start = Stopwatch::now();
+        maker.commit();
         commits.push_back(secondsSince(start));
         state.SetIterationTime(commits.back());
 
@@ -485,39 +501,6 @@ void BM_CommitBill(benchmark::State& state) {
              " us); " + std::to_string(rewrites) + " commits rewrote the file"});
 }
 BENCHMARK(BM_CommitBill)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-// A bill as the counter commits it: the invoice number, three stock changes and the sale.
-struct BillMaker {
-    std::vector<std::int64_t> variantIds;
-    Record bill;
-    std::size_t next = 0;
-
-    bool prepare() {
-        variantIds.clear();
-        for (const auto& [key, value] : Db::stored(Db::variants))
-            variantIds.push_back(std::get<std::int64_t>(key));
-        for (const Record& sale :
-             Db::all(Db::sales, Db::dateRange(QDate(2026, 6, 1), QDate(2026, 6, 30))))
-            if (sale["items"].size() == 3) bill = Db::clean(sale);
-        bill["date"] = "2027-01-02";
-        bill["createdAt"] = "2027-01-02T11:30:00.000";
-        return variantIds.size() >= 3 && bill.is_object();
-    }
-
-    void commit() {
-        Db::transaction([&](Db::Txn& txn) {
-            Record sale = bill;
-            sale["invoiceNo"] = "INV-" + std::to_string(Db::nextCounter(txn, "invoice"));
-            for (int i = 0; i < 3; ++i) {
-                const std::int64_t id = variantIds[next++ % variantIds.size()];
-                Record variant = *txn.get(Db::variants, Key{id});
-                variant["qty"] = wholeNumber(variant["qty"]).value_or(0) - 1;
-                Db::put(txn, Db::variants, id, std::move(variant));
-            }
-            Db::put(txn, Db::sales, std::nullopt, std::move(sale));
-        });
-    }
-};
 
 // The rewrite of the five-year file while the counter keeps billing. Repeated sales lines bring
 // the file close to the rewrite rule; a few hundred bills later it calls for a rewrite, which
