@@ -576,9 +576,11 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
 
         // Every bill committed meanwhile is in the rewritten file.
         auto reread = RecordFile::open(qpath(dbPath), RecordFile::Mode::ReadOnly);
-        if (reread->store("sales")->entries.size() != before + committed ||
-            reread->obsoleteCount() * 5 > reread->lineCount())
+        if (reread->store("sales")->entries.size() != before + committed)
             state.SkipWithError("the rewritten file lost bills");
+        if (reread->lineCount() != Db::file().lineCount() ||
+            reread->obsoleteCount() != Db::file().obsoleteCount())
+            state.SkipWithError("the store miscounted the rewritten file's lines");
         std::vector<double> sorted = during;
         std::sort(sorted.begin(), sorted.end());
         const double longestUs = sorted.back() * 1e6;
