@@ -422,7 +422,15 @@ std::int64_t Txn::add(Store store, Record value) {
 std::vector<std::pair<Key, Record>> Txn::entries(Store store) const {
     const std::string name = storeKey(store);
     std::map<Key, Record> view;
-    if (const StoreData* data = m_file.store(name)) view = data->records;
+    if (const StoreData* data = m_file.store(name)) {
+        std::vector<Record> parsed(data->entries.size());
+        inParallel(parsed.size(), [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                parsed[i] = parseStored(data->entries[i].text);
+        });
+        for (std::size_t i = 0; i < parsed.size(); ++i)
+            view.emplace_hint(view.end(), data->entries[i].key, std::move(parsed[i]));
+    }
     for (const auto& [id, value] : m_staged) {
         if (id.first != name) continue;
         if (value)
