@@ -1,5 +1,6 @@
-// zelmar-bench: speed and memory of the record store over a five-year shop, each figure beside a
-// baseline that the same run measures, with a summary table at the end.
+// zelmar-bench: speed and memory of the record store, the backup document and the data folder
+// over a five-year shop, each figure beside a baseline that the same run measures, with a
+// summary table at the end. The billing figures are in billing_bench.cpp; this file runs them all.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,37 +21,26 @@
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
+#include <QCoreApplication>
+#include <QCoroTask>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include "backup.h"
+#include "bench_support.h"
 #include "db.h"
 #include "db_file.h"
 #include "record.h"
+#include "vault.h"
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-// A monotonic timer for durations; the shop's "now" (clock.h) plays no part in measuring.
-using Stopwatch = std::chrono::steady_clock;
+using namespace bench;
 
 // --- fixtures and paths --------------------------------------------------------------------
-
-struct Paths {
-    fs::path dir;      // fixtures and the bench's scratch copies
-    fs::path fixture;  // the five-year shop
-    fs::path small;    // a shop of a hundredth the size, for the commit figure
-    fs::path scratch(const char* name) const { return dir / name; }
-};
-
-Paths& paths() {
-    static Paths p;
-    return p;
-}
-
-QString qpath(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 void runGenerator(const fs::path& out, double scale) {
     const std::string outText = out.string();
@@ -76,40 +67,7 @@ void ensureFixture(const fs::path& path, double scale) {
     fs::rename(partial, path);
 }
 
-// A private copy that the store may open for writing; the fixture itself stays untouched.
-fs::path scratchCopy(const fs::path& from, const char* name) {
-    const fs::path to = paths().scratch(name);
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    return to;
-}
-
 // --- measuring -----------------------------------------------------------------------------
-
-double secondsSince(Stopwatch::time_point start) {
-    return std::chrono::duration<double>(Stopwatch::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// The median of the values times `scale`, also shown as the named counter.
-double medianCounter(benchmark::State& state, const char* counter,
-                     const std::vector<double>& values, double scale) {
-    const double value = median(values) * scale;
-    state.counters[counter] = value;
-    return value;
-}
-
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    return values.empty() ? 0 : sum / static_cast<double>(values.size());
-}
 
 // A field of /proc/self/status in kB, 0 when missing.
 std::int64_t statusKb(const std::string& field) {
@@ -136,37 +94,7 @@ std::string readWhole(const fs::path& path) {
     return content;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // --- the summary ---------------------------------------------------------------------------
-
-struct Figure {
-    std::string name;
-    std::string value;
-    std::string baseline;
-    std::optional<double> ratio;
-    std::optional<double> target;
-    std::string note;
-};
-
-std::vector<Figure>& figures() {
-    static std::vector<Figure> f;
-    return f;
-}
-
-std::string format(const char* pattern, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 void printSummary() {
     if (figures().empty()) return;
@@ -441,7 +369,6 @@ struct BillMaker {
 // one transaction, against writing the very bytes it appended to a plain file with one fsync.
 void BM_CommitBill(benchmark::State& state) {
     const fs::path dbPath = scratchCopy(paths().small, "commit.db");
-    const fs::path plainPath = paths().scratch("commit-plain.log");
     Db::open(qpath(dbPath));
 
     BillMaker maker;
@@ -450,55 +377,19 @@ void BM_CommitBill(benchmark::State& state) {
         return;
     }
 
-    const int plainFd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    std::vector<double> commits, plain;
-    std::string appended;
-    int rewrites = 0;
+    PlainAppend plain("commit-plain.log");
+    std::vector<double> commits;
     for (auto _ : state) {
         const std::int64_t before = Db::file().byteCount();
         const auto start = Stopwatch::now();
         maker.commit();
         commits.push_back(secondsSince(start));
         state.SetIterationTime(commits.back());
-
-        // A commit that rewrote the file leaves no obsolete lines; its baseline reuses the bytes
-        // of the bill before. The file is opened afresh each time as a rewrite replaces it.
-        if (Db::file().obsoleteCount() == 0) {
-            ++rewrites;
-        } else {
-            appended.resize(static_cast<std::size_t>(Db::file().byteCount() - before));
-            const int readFd = ::open(dbPath.c_str(), O_RDONLY);
-            if (::pread(readFd, appended.data(), appended.size(), before) !=
-                static_cast<ssize_t>(appended.size()))
-                state.SkipWithError("could not read back the bill");
-            ::close(readFd);
-        }
-        if (appended.empty()) continue;
-        const auto plainStart = Stopwatch::now();
-        if (!writeAll(plainFd, appended) || ::fsync(plainFd) != 0)
-            state.SkipWithError("could not write the plain file");
-        plain.push_back(secondsSince(plainStart));
+        if (!plain.measure(dbPath, before)) state.SkipWithError("could not copy the bill's bytes");
     }
-    ::close(plainFd);
-
-    const double billUs = median(commits) * 1e6;
-    const double plainUs = median(plain) * 1e6;
-    state.counters["bill_us"] = billUs;
-    state.counters["plain_us"] = plainUs;
-    state.counters["ratio"] = billUs / plainUs;
-    state.counters["bill_mean_us"] = mean(commits) * 1e6;
-    state.counters["plain_mean_us"] = mean(plain) * 1e6;
-    state.counters["bytes"] = static_cast<double>(appended.size());
-    state.counters["rewrites"] = rewrites;
     const double smallMb = static_cast<double>(fs::file_size(paths().small)) / 1e6;
-    figures().push_back(
-        {"commit one bill with its fsync", format("%.0f us", billUs), format("%.0f us", plainUs),
-         billUs / plainUs, 1.5,
-         format("over the small shop (%.1f MB), ", smallMb) + std::to_string(commits.size()) +
-             " bills of " + std::to_string(appended.size()) +
-             " bytes vs write+fsync of the same bytes to a plain file; medians (means " +
-             format("%.0f", mean(commits) * 1e6) + " us vs " + format("%.0f", mean(plain) * 1e6) +
-             " us); " + std::to_string(rewrites) + " commits rewrote the file"});
+    reportCommit(state, "commit one bill with its fsync", commits, plain, 1.5,
+                 format("over the small shop (%.1f MB), ", smallMb));
 }
 BENCHMARK(BM_CommitBill)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -622,6 +513,119 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
 }
 BENCHMARK(BM_BillsDuringRewrite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The baseline of both backup figures: a deep copy of every record of every store, the least
+// that any whole-shop export or import has to touch.
+double copyAllStoresSeconds() {
+    const auto start = Stopwatch::now();
+    std::size_t records = 0;
+    for (const Db::Store& store : Db::allStores()) {
+        const StoreData* data = Db::file().store(std::string(store.name));
+        if (!data) continue;
+        std::map<Key, Record> copy = data->records;
+        records += copy.size();
+        benchmark::DoNotOptimize(copy);
+    }
+    benchmark::DoNotOptimize(records);
+    return secondsSince(start);
+}
+
+void BM_ExportAll(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "export.db")));
+    std::vector<double> times, copies;
+    for (auto _ : state) {
+        const auto start = Stopwatch::now();
+        Record doc = Db::exportAll();
+        times.push_back(secondsSince(start));
+        state.SetIterationTime(times.back());
+        benchmark::DoNotOptimize(doc);
+        copies.push_back(copyAllStoresSeconds());
+    }
+    const double ms = median(times) * 1e3;
+    const double copyMs = median(copies) * 1e3;
+    state.counters["ms"] = ms;
+    state.counters["copy_ms"] = copyMs;
+    figures().push_back({"Db::exportAll of the fixture", format("%.0f ms", ms),
+                         format("%.0f ms", copyMs), ms / copyMs, std::nullopt,
+                         "the whole document as a map vs a deep copy of every store's records; "
+                         "medians of " +
+                             std::to_string(times.size()) + " runs"});
+}
+BENCHMARK(BM_ExportAll)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ImportAll(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "import-source.db")));
+    const Record doc = Db::exportAll();
+    const double copyMs = copyAllStoresSeconds() * 1e3;
+    std::vector<double> times;
+    for (auto _ : state) {
+        // Into a database that holds the shop already, as a restore over a device's data does.
+        Db::open(qpath(scratchCopy(paths().fixture, "import.db")));
+        const auto start = Stopwatch::now();
+        Db::importAll(doc);
+        times.push_back(secondsSince(start));
+        state.SetIterationTime(times.back());
+    }
+    const double ms = median(times) * 1e3;
+    state.counters["ms"] = ms;
+    state.counters["copy_ms"] = copyMs;
+    figures().push_back({"Db::importAll of the fixture", format("%.0f ms", ms),
+                         format("%.0f ms", copyMs), ms / copyMs, std::nullopt,
+                         "replacing every record in one transaction (with its fsync and the "
+                         "rewrite it triggers) vs a deep copy of every store's records"});
+}
+BENCHMARK(BM_ImportAll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The UI thread's share of a data-folder save: the call until the work moves to the worker,
+// and the longest the event loop went without turning while the save ran, against the whole
+// save's duration.
+void BM_DataFolderSave(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "vault.db")));
+    const fs::path folder = paths().scratch("vault-folder");
+    fs::remove_all(folder);
+    Vault::start(qpath(folder));
+    if (Vault::turnOn()) {
+        state.SkipWithError("could not turn the data folder on");
+        return;
+    }
+    std::vector<double> calls, stalls, totals;
+    for (auto _ : state) {
+        QElapsedTimer sinceTurn;
+        double longest = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, static_cast<double>(sinceTurn.nsecsElapsed()) / 1e9);
+            sinceTurn.restart();
+        });
+        const auto start = Stopwatch::now();
+        auto saving = Vault::saveNow();
+        calls.push_back(secondsSince(start));
+        sinceTurn.start();
+        ticker.start();
+        QCoro::waitFor(std::move(saving));
+        ticker.stop();
+        totals.push_back(secondsSince(start));
+        stalls.push_back(longest);
+        state.SetIterationTime(calls.back());
+        if (Vault::lastError()) state.SkipWithError(Vault::lastError()->toStdString().c_str());
+    }
+    fs::remove_all(folder);
+    const double callMs = median(calls) * 1e3;
+    const double stallMs = median(stalls) * 1e3;
+    const double totalMs = median(totals) * 1e3;
+    state.counters["call_ms"] = callMs;
+    state.counters["longest_stall_ms"] = stallMs;
+    state.counters["save_ms"] = totalMs;
+    figures().push_back(
+        {"data-folder save, UI thread", format("%.1f ms", callMs), format("%.0f ms save", totalMs),
+         callMs / totalMs, std::nullopt,
+         format("saveNow() returned after %.1f ms; ", callMs) +
+             format("the event loop's longest pause during the save was %.1f ms", stallMs) +
+             " (1 ms ticker); the whole save took " + format("%.0f ms", totalMs) + "; medians of " +
+             std::to_string(calls.size()) + " saves"});
+}
+BENCHMARK(BM_DataFolderSave)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 double scaleFromEnvironment() {
     const char* text = std::getenv("ZELMAR_BENCH_SCALE");
     const double scale = text ? std::atof(text) : 1.0;
@@ -631,6 +635,8 @@ double scaleFromEnvironment() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The data-folder save waits for its worker through the event loop.
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
@@ -647,8 +653,8 @@ int main(int argc, char** argv) {
         ensureFixture(p.fixture, scale);
         ensureFixture(p.small, 0.01);
         benchmark::RunSpecifiedBenchmarks();
-        for (const char* name : {"month.db", "lookups.db", "commit.db", "commit-plain.log"})
-            fs::remove(p.scratch(name));
+        for (const fs::path& scratch : p.scratches)
+            fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelmar-bench: %s\n", e.what());
         return 1;

@@ -15,6 +15,8 @@
 
 #include "db.h"
 #include "db_file.h"
+#include "gst.h"
+#include "purchases.h"
 #include "record.h"
 
 namespace {
@@ -44,11 +46,6 @@ private:
 double money(double value) {
     return std::round(value * 100.0) / 100.0;
 }
-
-// Per-piece prices up to this limit pay the low GST rate when a product has no fixed rate.
-constexpr double gstThreshold = 2500;
-constexpr int gstLow = 5;
-constexpr int gstHigh = 18;
 
 const QDate firstDay(2022, 1, 1);
 const QDate lastDay(2026, 12, 31);
@@ -261,22 +258,12 @@ private:
         sale["interState"] = interState;
 
         Record items = Record::array();
-        std::map<int, std::pair<double, double>> byRate;
-        double taxable = 0, tax = 0, lineTotals = 0;
         const std::int64_t lines = m_rng.chance(40) ? 1 : m_rng.between(2, 5);
         for (std::int64_t i = 0; i < lines; ++i) {
             const Variant& v =
                 m_catalogue[m_rng.below(static_cast<std::int64_t>(m_catalogue.size()))];
             const std::int64_t qty = m_rng.chance(85) ? 1 : m_rng.between(2, 3);
             const std::int64_t discount = m_rng.chance(75) ? 0 : (m_rng.chance(50) ? 5 : 10);
-            const double unitNet =
-                money(v.salePrice * (100.0 - static_cast<double>(discount)) / 100.0);
-            const int rate = v.gst >= 0 ? v.gst : (unitNet <= gstThreshold ? gstLow : gstHigh);
-            // Prices include GST: the tax is taken out of the line total.
-            const double total = money(unitNet * static_cast<double>(qty));
-            const double lineTaxable = money(total * 100.0 / (100.0 + rate));
-            const double lineTax = money(total - lineTaxable);
-
             Record line = Record::object();
             line["variantId"] = v.id;
             line["productId"] = v.productId;
@@ -290,40 +277,17 @@ private:
             line["discountPct"] = discount;
             line["productGst"] = v.gst;
             line["costPrice"] = v.purchasePrice;
-            line["unitNet"] = unitNet;
-            line["gstRate"] = rate;
-            line["taxable"] = lineTaxable;
-            line["tax"] = lineTax;
-            line["total"] = total;
+            // The shop's own GST rules, with the default settings of a fresh database.
+            const Record figures = gst::calcLine(static_cast<double>(discount), v.salePrice, v.gst,
+                                                 static_cast<double>(qty));
+            for (auto it = figures.begin(); it != figures.end(); ++it)
+                line[it.key()] = it.value();
             items.push_back(std::move(line));
-
-            taxable += lineTaxable;
-            tax += lineTax;
-            lineTotals += total;
-            byRate[rate].first += lineTaxable;
-            byRate[rate].second += lineTax;
         }
+        const Record totals = gst::calcBill(items, interState);
         sale["items"] = std::move(items);
-        taxable = money(taxable);
-        tax = money(tax);
-        const double half = interState ? 0.0 : money(tax / 2.0);
-        const double grandTotal = std::round(lineTotals);
-        sale["taxable"] = taxable;
-        sale["tax"] = tax;
-        sale["cgst"] = half;
-        sale["sgst"] = interState ? 0.0 : money(tax - half);
-        sale["igst"] = interState ? tax : 0.0;
-        sale["roundOff"] = money(grandTotal - lineTotals);
-        sale["grandTotal"] = grandTotal;
-        Record rates = Record::array();
-        for (const auto& [rate, sums] : byRate) {
-            Record r = Record::object();
-            r["rate"] = rate;
-            r["taxable"] = money(sums.first);
-            r["tax"] = money(sums.second);
-            rates.push_back(std::move(r));
-        }
-        sale["byRate"] = std::move(rates);
+        for (auto it = totals.begin(); it != totals.end(); ++it)
+            sale[it.key()] = it.value();
         sale["createdBy"] = m_rng.pick(users);
         Db::put(txn, Db::sales, std::nullopt, std::move(sale));
     }
@@ -343,26 +307,20 @@ private:
             const Variant& v =
                 m_catalogue[m_rng.below(static_cast<std::int64_t>(m_catalogue.size()))];
             const std::int64_t qty = m_rng.between(2, 20);
-            const int rate = v.gst >= 0 ? v.gst : gstLow;
-            Record line = Record::object();
-            line["variantId"] = v.id;
-            line["name"] = v.name;
-            line["size"] = v.size;
-            line["color"] = v.colour;
-            line["qty"] = qty;
-            line["rate"] = v.purchasePrice;
-            line["gstRate"] = rate;
-            const double lineTaxable = money(static_cast<double>(qty) * v.purchasePrice);
-            const double lineTax = money(lineTaxable * rate / 100.0);
-            line["taxable"] = lineTaxable;
-            line["tax"] = lineTax;
-            line["total"] = money(lineTaxable + lineTax);
+            Record variant = Record::object();
+            variant["id"] = v.id;
+            variant["size"] = v.size;
+            variant["color"] = v.colour;
+            variant["product"] = Record::object();
+            variant["product"]["name"] = v.name;
+            Record line = Db::purchaseLine(variant, static_cast<double>(qty), v.purchasePrice,
+                                           v.gst >= 0 ? v.gst : 5);
+            taxable += line["taxable"].get<double>();
+            tax += line["tax"].get<double>();
             items.push_back(std::move(line));
-            taxable += lineTaxable;
-            tax += lineTax;
         }
         purchase["items"] = std::move(items);
-        const double total = money(money(taxable) + money(tax));
+        const double total = money(taxable + tax);
         purchase["taxable"] = money(taxable);
         purchase["tax"] = money(tax);
         purchase["total"] = total;

@@ -1,6 +1,8 @@
 // Database commands of zelmar-cli. Stats and check only read the file; compact rewrites it.
 #include "db_commands.h"
 
+#include "backup_commands.h"
+
 #include <iomanip>
 #include <map>
 
@@ -8,6 +10,7 @@
 
 #include "db.h"
 #include "db_file.h"
+#include "doc_commands.h"
 
 namespace cli {
 
@@ -18,7 +21,10 @@ constexpr const char* usage =
     "       zelmar-cli db check [FILE]    exit 0 when the file is sound, 1 with its problems\n"
     "       zelmar-cli db compact [FILE]  rewrite the file with one line per record\n"
     "       zelmar-cli db path            where this user's database is kept\n"
-    "FILE defaults to this user's database.\n";
+    "       zelmar-cli backup export DB FILE.json\n"
+    "       zelmar-cli backup import DB FILE.json\n"
+    "FILE defaults to this user's database.\n"
+    "Documents from a database file DB:\n";
 
 std::unique_ptr<RecordFile> openForReading(const std::string& path, std::ostream& err) {
     try {
@@ -148,8 +154,10 @@ int dbCompact(const std::string& path, std::ostream& out, std::ostream& err) {
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "backup") return runBackup(args, out, err);
+    if (!args.empty() && isDocCommand(args[0])) return runDocCommand(args, out, err);
     if (args.size() < 2 || args.size() > 3 || args[0] != "db") {
-        err << usage;
+        err << usage << docUsage;
         return 2;
     }
     if (args[1] == "path" && args.size() == 2) {
@@ -160,7 +168,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (args[1] == "stats") return dbStats(path, out, err);
     if (args[1] == "check") return dbCheck(path, out, err);
     if (args[1] == "compact") return dbCompact(path, out, err);
-    err << usage;
+    err << usage << docUsage;
     return 2;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include <QFile>
@@ -17,10 +18,23 @@
 
 namespace Db {
 
+// The open file and what its live snapshots need to see it as it was. Snapshots share it, so a
+// reader that outlives a reopen still reads the file it started on.
+struct Snapshot::Shared {
+    std::unique_ptr<RecordFile> file;
+    // Held by a commit while it applies its changes and by a reader while it copies a batch.
+    std::mutex mutex;
+    // Per live snapshot, by store: the texts records had before a later commit changed them
+    // (none: the record did not exist yet). Stored texts stay where they are for as long as the
+    // file is open, so keeping the old text costs no copy and no parse.
+    std::map<std::size_t, std::map<std::string, std::map<Key, std::optional<StoredText>>>> kept;
+    std::size_t nextSlot = 0;
+};
+
 namespace {
 
 struct State {
-    std::unique_ptr<RecordFile> file;
+    std::shared_ptr<Snapshot::Shared> live;
     Record syncConfig = Record::object();
     std::function<void()> dataChangedHook;
     std::function<void()> journalHook;
@@ -457,7 +471,21 @@ void runTransaction(const std::function<void(Txn&)>& body) {
     changes.reserve(txn.m_order.size());
     for (const auto& id : txn.m_order)
         changes.push_back(Change{id.first, id.second, txn.m_staged.at(id)});
-    s.file->commit(changes);
+    {
+        Snapshot::Shared& live = *s.live;
+        std::lock_guard lock(live.mutex);
+        for (auto& [slot, stores] : live.kept) {
+            for (const Change& change : changes) {
+                if (!storeNamed(change.store)) continue;
+                auto& kept = stores[change.store];
+                if (kept.count(change.key)) continue;
+                const StoreData* data = live.file->store(change.store);
+                const StoredEntry* old = data ? data->find(change.key) : nullptr;
+                kept.emplace(change.key, old ? std::optional<StoredText>(old->text) : std::nullopt);
+            }
+        }
+        live.file->commit(changes);
+    }
 
     s.inTransaction = false;
     if (txn.m_dataChanged && s.dataChangedHook) s.dataChangedHook();
@@ -547,8 +575,10 @@ QString defaultPath() {
 void open(const QString& path) {
     State& s = state();
     if (s.inTransaction) throw std::logic_error("Db::open inside a transaction");
-    s.file.reset();
-    s.file = RecordFile::open(path);
+    s.live.reset();
+    auto fresh = std::make_shared<Snapshot::Shared>();
+    fresh->file = RecordFile::open(path);
+    s.live = std::move(fresh);
     s.syncConfig = Record::object();
     s.dataChangedHook = nullptr;
     s.journalHook = nullptr;
@@ -557,12 +587,12 @@ void open(const QString& path) {
 }
 
 bool isOpen() {
-    return state().file != nullptr;
+    return state().live != nullptr;
 }
 
 RecordFile& file() {
-    if (!state().file) throw std::logic_error("the database is not open");
-    return *state().file;
+    if (!state().live) throw std::logic_error("the database is not open");
+    return *state().live->file;
 }
 
 const QByteArray& builtinLogo() {
@@ -580,6 +610,74 @@ void init(const QString& path) {
     const auto sync = getMeta("sync");
     setSyncConfig(sync && sync->is_object() ? *sync : Record::object());
     loadSettings();
+}
+
+// --- snapshots ---
+
+Snapshot::Snapshot(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {
+    std::lock_guard lock(m_shared->mutex);
+    m_slot = m_shared->nextSlot++;
+    m_shared->kept.emplace(m_slot, decltype(m_shared->kept)::mapped_type{});
+}
+
+Snapshot::~Snapshot() {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->kept.erase(m_slot);
+}
+
+void Snapshot::forEach(Store store,
+                       const std::function<void(const Key&, const Record&)>& visit) const {
+    // Batches of texts are picked out under the lock and parsed and visited after it, so a
+    // commit on the other thread waits at most for one small copy, never for the parsing or
+    // for what the visitor does. The texts themselves stay put while the file is open, and the
+    // snapshot holds the file open.
+    constexpr std::size_t batch = 64;
+    static const std::map<Key, std::optional<StoredText>> noneKept;
+    const std::string name(store.name);
+    const auto byKey = [](const Key& key, const StoredEntry& entry) { return key < entry.key; };
+    std::optional<Key> after;
+    std::vector<StoredEntry> picked;
+    bool done = false;
+    while (!done) {
+        picked.clear();
+        {
+            std::lock_guard lock(m_shared->mutex);
+            const StoreData* data = m_shared->file->store(name);
+            const StoredEntry* first = data ? data->entries.data() : nullptr;
+            const StoredEntry* last = data ? first + data->entries.size() : nullptr;
+            const auto& byStore = m_shared->kept.at(m_slot);
+            const auto keptIt = byStore.find(name);
+            const auto& kept = keptIt == byStore.end() ? noneKept : keptIt->second;
+            const StoredEntry* live = after ? std::upper_bound(first, last, *after, byKey) : first;
+            auto old = after ? kept.upper_bound(*after) : kept.begin();
+            while (picked.size() < batch) {
+                if (live == last && old == kept.end()) {
+                    done = true;
+                    break;
+                }
+                // A kept text is what the snapshot saw under its key, whatever is there now.
+                if (old != kept.end() && (live == last || !(live->key < old->first))) {
+                    if (live != last && live->key == old->first) ++live;
+                    after = old->first;
+                    if (old->second) picked.push_back(StoredEntry{old->first, *old->second});
+                    ++old;
+                } else {
+                    after = live->key;
+                    picked.push_back(*live);
+                    ++live;
+                }
+            }
+        }
+        for (const StoredEntry& entry : picked) {
+            const Record value = parseStored(entry.text);
+            if (value.is_object()) visit(entry.key, value);
+        }
+    }
+}
+
+std::unique_ptr<Snapshot> snapshot() {
+    if (!state().live) throw std::logic_error("the database is not open");
+    return std::make_unique<Snapshot>(state().live);
 }
 
 // --- the change counter ---

@@ -194,6 +194,30 @@ void init(const QString& path);
 // Bytes of the logo image that ships with the program; empty when it can't be read.
 const QByteArray& builtinLogo();
 
+// --- snapshots ---------------------------------------------------------------------------------
+
+// The record stores as they stood when the snapshot was taken, readable from another thread
+// while this one goes on writing. Taking one costs next to nothing; while it lives, each commit
+// first keeps the old values of the records it changes, so a reader sees the moment of the
+// snapshot and the writer is held up only while a reader copies out a small batch.
+class Snapshot {
+public:
+    struct Shared;
+    explicit Snapshot(std::shared_ptr<Shared> shared);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    // Calls visit for every map record of the store in ascending key order, as it was.
+    void forEach(Store store, const std::function<void(const Key&, const Record&)>& visit) const;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    std::size_t m_slot;
+};
+
+std::unique_ptr<Snapshot> snapshot();
+
 // --- the change counter ---------------------------------------------------------------------
 
 // Raised by sync after remote changes were applied; screens that show shop data reload on it.

@@ -21,7 +21,9 @@ QNetworkAccessManager& manager() {
     return m;
 }
 
-QCoro::Task<Reply> send(Request request) {
+namespace {
+
+std::unique_ptr<QNetworkReply> start(const Request& request) {
     QNetworkRequest req(request.url);
     for (const auto& [name, value] : request.headers)
         req.setRawHeader(name, value);
@@ -29,24 +31,71 @@ QCoro::Task<Reply> send(Request request) {
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                              : QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(
+    return std::unique_ptr<QNetworkReply>(
         manager().sendCustomRequest(req, request.method, request.body));
-    co_await reply.get();
+}
 
+int statusOf(const QNetworkReply& reply) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toInt() : 0;
+}
+
+// The reply's outcome; the body is left to the caller.
+Reply outcomeOf(const QNetworkReply& reply) {
     Reply out;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const auto error = reply->error();
+    out.status = statusOf(reply);
+    if (out.status == 0) {
+        const auto error = reply.error();
         out.failure =
             error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError
                 ? Reply::Failure::TimedOut
                 : Reply::Failure::NoConnection;
-        co_return out;
+        out.errorText = reply.errorString();
+        return out;
     }
-    out.status = status.toInt();
-    out.body = reply->readAll();
-    for (const auto& pair : reply->rawHeaderPairs())
+    for (const auto& pair : reply.rawHeaderPairs())
         out.headers.append({pair.first, pair.second});
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<Reply> send(Request request) {
+    std::unique_ptr<QNetworkReply> reply = start(request);
+    co_await reply.get();
+    Reply out = outcomeOf(*reply);
+    if (out.reached()) out.body = reply->readAll();
+    co_return out;
+}
+
+QCoro::Task<Reply> download(Request request, QIODevice& sink, Progress progress) {
+    std::unique_ptr<QNetworkReply> reply = start(request);
+    QNetworkReply* raw = reply.get();
+    qint64 received = 0;
+    QString sinkError;
+    const auto drain = [&, raw] {
+        if (statusOf(*raw) != 200 || !sinkError.isEmpty() || raw->bytesAvailable() == 0) return;
+        const QByteArray piece = raw->readAll();
+        if (sink.write(piece) != piece.size()) {
+            sinkError = sink.errorString();
+            raw->abort();
+            return;
+        }
+        received += piece.size();
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (progress) progress(received, length.isValid() ? length.toLongLong() : 0);
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
+    co_await raw;
+    drain();
+    if (!sinkError.isEmpty()) {
+        Reply failed;
+        failed.failure = Reply::Failure::NoConnection;
+        failed.errorText = sinkError;
+        co_return failed;
+    }
+    Reply out = outcomeOf(*reply);
+    if (out.reached() && out.status != 200) out.body = reply->readAll();
     co_return out;
 }
 

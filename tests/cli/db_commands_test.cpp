@@ -8,23 +8,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "cli_support.h"
 #include "db_commands.h"
 
 using ::testing::HasSubstr;
 
 namespace {
-
-struct Run {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Run zelmarCli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = cli::run(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

@@ -17,15 +17,6 @@ Record json(const char* text) {
     return Record::parse(text);
 }
 
-// The change journal as stored; its entries carry an `id` of their own, so not through Db::all.
-std::vector<Record> journal() {
-    std::vector<Record> entries;
-    if (const StoreData* outbox = Db::file().store("outbox"))
-        for (const auto& [key, value] : outbox->records)
-            entries.push_back(value);
-    return entries;
-}
-
 // Deletes the record the way every screen does and gives the entry it left.
 Record binned(Db::Store store, const Record& record) {
     Db::deleteFromBin(std::nullopt);

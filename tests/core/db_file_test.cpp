@@ -1,5 +1,9 @@
 // The database file: exact lines, lenient reading, the rewrite rule, and crash safety at every
 // byte of the last transactions.
+#include <atomic>
+#include <map>
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <QDir>
 #include <QFile>
@@ -421,6 +425,46 @@ TEST_F(DbFileTest, CommitsMadeWhileTheFileIsRewrittenSurviveIt) {
     EXPECT_EQ(reread->lineCount(), Db::file().lineCount());
     EXPECT_EQ(reread->obsoleteCount(), Db::file().obsoleteCount());
     EXPECT_EQ(reread->byteCount(), Db::file().byteCount());
+}
+
+// The data-folder save reads a snapshot on its own thread while the counter goes on billing;
+// records kept as text and a rewrite that replaces the file under them must not change what it
+// reads.
+TEST_F(DbFileTest, ASnapshotSeesItsMomentWhileCommitsAndARewriteGoOn) {
+    fillAndStartBackgroundRewrite();
+    const auto snap = Db::snapshot();
+    using Seen = std::map<std::string, std::map<Key, std::string>>;
+    const auto walk = [&] {
+        Seen seen;
+        for (const Db::Store store : {Db::expenses, Db::sales})
+            snap->forEach(store, [&](const Key& key, const Record& value) {
+                seen[std::string(store.name)][key] = value.dump();
+            });
+        return seen;
+    };
+    const Seen expected = walk();
+    ASSERT_EQ(expected.at("expenses").size(), 2000u);
+
+    std::vector<Seen> walks;
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load())
+            walks.push_back(walk());
+        walks.push_back(walk());
+    });
+    int n = 0;
+    while (Db::file().rewriteRunning())
+        commitSome(n++);
+    for (int i = 0; i < 200; ++i)
+        commitSome(n++);
+    stop = true;
+    reader.join();
+
+    ASSERT_FALSE(walks.empty());
+    for (const Seen& seen : walks)
+        EXPECT_EQ(seen, expected);
+    // The store itself moved on.
+    EXPECT_NE(Db::get(Db::expenses, 2)->value("amount", 0), -2);
 }
 
 TEST_F(DbFileTest, ARewriteLeftUnfinishedLeavesTheFileAsItWas) {

@@ -22,13 +22,6 @@ std::vector<std::int64_t> ids(const std::vector<Record>& records) {
     return out;
 }
 
-std::vector<Record> journal() {
-    std::vector<Record> ops;
-    for (auto& [key, op] : Db::stored(Db::outbox))
-        ops.push_back(op);
-    return ops;
-}
-
 std::optional<Record> counter(const std::string& name) {
     return Db::getMeta("counter_" + name);
 }
@@ -359,4 +352,31 @@ TEST_F(DbTest, TickTellsItsListeners) {
     EXPECT_EQ(spy.at(1).at(0).toInt(), 2);
     Db::open(path());  // a fresh open starts the count again
     EXPECT_EQ(Db::tick().value(), 0);
+}
+
+TEST_F(DbTest, ASnapshotKeepsSeeingTheMomentItWasTaken) {
+    // More records than one reading batch, so the walk resumes after commits in between.
+    for (int i = 1; i <= 150; ++i)
+        Db::save(Db::products, {{"name", "P" + std::to_string(i)}});
+    const auto walk = [](const Db::Snapshot& snap) {
+        std::vector<std::string> seen;
+        snap.forEach(Db::products, [&](const Key& key, const Record& value) {
+            seen.push_back(keyText(key) + "=" + value["name"].get<std::string>());
+        });
+        return seen;
+    };
+    auto before = Db::snapshot();
+    const auto expected = walk(*before);
+    ASSERT_EQ(expected.size(), 150u);
+
+    Db::save(Db::products, {{"id", 7}, {"name", "changed"}});
+    Db::deleteRecord(Db::products, 100);
+    Db::save(Db::products, {{"name", "new"}});
+    Db::save(Db::products, {{"id", 7}, {"name", "changed again"}});
+    EXPECT_EQ(walk(*before), expected);
+
+    const auto after = walk(*Db::snapshot());
+    EXPECT_EQ(after.size(), 150u);
+    EXPECT_EQ(after[6], "7=changed again");
+    EXPECT_EQ(after.back(), "151=new");
 }

@@ -25,15 +25,6 @@ void storeSettings(const Record& value) {
     Db::transaction([&](Db::Txn& txn) { Db::putMeta(txn, "settings", value); });
 }
 
-// The change journal as stored; its entries carry an `id` of their own, so not through Db::all.
-std::vector<Record> journal() {
-    std::vector<Record> entries;
-    if (const StoreData* outbox = Db::file().store("outbox"))
-        for (const auto& [key, value] : outbox->records)
-            entries.push_back(value);
-    return entries;
-}
-
 std::string storedDump() {
     const auto stored = Db::getMeta("settings");
     return stored ? stored->dump() : "(none)";

@@ -1,0 +1,110 @@
+// Billing figures: recomputing a bill as every redraw of the new-bill screen does, and saving a
+// bill over the five-year shop, each beside a baseline that the same run measures.
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+#include "bill_draft.h"
+#include "db.h"
+#include "db_file.h"
+
+namespace {
+
+using namespace bench;
+
+// Fifty lines as a busy counter sees them: prices on both sides of the GST limit, some
+// products at a fixed rate, some lines discounted or edited to part pieces.
+BillDraft fiftyLineBill() {
+    BillDraft draft;
+    for (int i = 0; i < 50; ++i) {
+        Record product = Record::object();
+        product["id"] = 1000 + i;
+        product["name"] = "Product " + std::to_string(i);
+        product["hsn"] = "6109";
+        product["gst"] = i % 5 == 0 ? 12 : -1;
+        Record variant = Record::object();
+        variant["id"] = 5000 + i;
+        variant["productId"] = 1000 + i;
+        variant["size"] = "M";
+        variant["color"] = "Navy";
+        variant["barcode"] = std::to_string(21000000 + i);
+        variant["purchasePrice"] = 150.0 + 61.0 * i;
+        variant["salePrice"] = 299.0 + 110.0 * i;
+        variant["qty"] = 12;
+        variant["product"] = std::move(product);
+        draft.addVariant(variant, 1 + i % 3);
+    }
+    for (std::size_t i = 0; i < 50; i += 4)
+        draft.editLine(i, QStringLiteral("1.5"), QStringLiteral("899"), QStringLiteral("10"));
+    return draft;
+}
+
+// The recompute against the least any redraw must do: copying the lines and totals it hands
+// to the screen, which are all the functions allocate.
+void BM_RecomputeBill50(benchmark::State& state) {
+    const BillDraft draft = fiftyLineBill();
+    const BillDraft::View computed = draft.view();
+    std::vector<double> recompute, copy;
+    for (auto _ : state) {
+        auto start = Stopwatch::now();
+        BillDraft::View fresh = draft.view();
+        recompute.push_back(secondsSince(start));
+        benchmark::DoNotOptimize(fresh);
+        state.SetIterationTime(recompute.back());
+
+        start = Stopwatch::now();
+        BillDraft::View copied = computed;
+        copy.push_back(secondsSince(start));
+        benchmark::DoNotOptimize(copied);
+    }
+    const double recomputeUs = median(recompute) * 1e6;
+    const double copyUs = median(copy) * 1e6;
+    state.counters["recompute_us"] = recomputeUs;
+    state.counters["copy_us"] = copyUs;
+    state.counters["ratio"] = recomputeUs / copyUs;
+    figures().push_back({"recompute a 50-line bill", format("%.0f us", recomputeUs),
+                         format("%.0f us", copyUs), recomputeUs / copyUs, std::nullopt,
+                         "BillDraft::view (calcLine per line, calcBill) vs copying its result; "
+                         "medians of " +
+                             std::to_string(recompute.size()) +
+                             " runs; a 60 Hz frame is 16667 us"});
+}
+BENCHMARK(BM_RecomputeBill50)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A three-line bill saved from the draft (number, stock changes, sale) into the five-year shop,
+// against the plain append of the same bytes.
+void BM_SaveBillOverFixture(benchmark::State& state) {
+    const fs::path dbPath = scratchCopy(paths().fixture, "save.db");
+    Db::open(qpath(dbPath));
+    std::vector<Record> variants;
+    for (const Record& v : Db::all(Db::variants)) {
+        if (variants.size() == 300) break;
+        const auto product = Db::get(Db::products, wholeNumber(v["productId"]).value_or(0));
+        if (!product) continue;
+        variants.push_back(v);
+        variants.back()["product"] = *product;
+    }
+    if (variants.size() < 3) {
+        state.SkipWithError("the fixture has too few variants");
+        return;
+    }
+    PlainAppend plain("save-plain.log");
+    std::vector<double> saves;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        BillDraft draft;
+        for (int i = 0; i < 3; ++i)
+            draft.addVariant(variants[next++ % variants.size()]);
+        const std::int64_t before = Db::file().byteCount();
+        const auto start = Stopwatch::now();
+        draft.save();
+        saves.push_back(secondsSince(start));
+        state.SetIterationTime(saves.back());
+        if (!plain.measure(dbPath, before)) state.SkipWithError("could not copy the bill's bytes");
+    }
+    const double fileMb = static_cast<double>(fs::file_size(paths().fixture)) / 1e6;
+    reportCommit(state, "save a bill over the fixture", saves, plain, std::nullopt,
+                 format("BillDraft::save over the five-year shop (%.0f MB), ", fileMb));
+}
+BENCHMARK(BM_SaveBillOverFixture)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Document figures: invoices, a sheet of labels, and the report of the busiest year of the
+// five-year shop as PDF and spreadsheet, each beside a baseline that the same run measures.
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <QRegularExpression>
+
+#include "bench_support.h"
+#include "db.h"
+#include "gst.h"
+#include "pdfs/pdfs.h"
+#include "products.h"
+#include "report.h"
+#include "settings.h"
+
+namespace {
+
+using namespace bench;
+
+struct Shop {
+    std::vector<Record> sales;  // sampled bills of the fixture
+    std::vector<pdfs::LabelEntry> labels;
+    QDate yearStart, yearEnd;  // the busiest year
+    int yearBills = 0;
+};
+
+// The fixture opened once for all document figures; they run one after another, last.
+const Shop& shop() {
+    static const Shop s = [] {
+        Shop out;
+        Db::open(qpath(scratchCopy(paths().fixture, "documents.db")));
+        std::map<int, int> perYear;
+        const auto all = Db::all(Db::sales);
+        for (const Record& sale : all)
+            ++perYear[QDate::fromString(textField(sale, "date"), Qt::ISODate).year()];
+        const auto busiest =
+            std::max_element(perYear.begin(), perYear.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        out.yearStart = QDate(busiest->first, 1, 1);
+        out.yearEnd = QDate(busiest->first, 12, 31);
+        out.yearBills = busiest->second;
+        for (std::size_t i = 0; i < all.size() && out.sales.size() < 100; i += 97)
+            out.sales.push_back(all[i]);
+        for (const Record& v : Db::variantsWithProduct()) {
+            if (out.labels.size() == 24) break;
+            out.labels.push_back(pdfs::LabelEntry{v, v["product"], 10});
+        }
+        Db::saveSettings(Record{{"labelFormat", "a4"}});
+        return out;
+    }();
+    return s;
+}
+
+int pageCount(const QByteArray& pdf) {
+    static const QRegularExpression page(QStringLiteral("/Type /Page[^s]"));
+    return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
+// A bill of `lines` lines made from the fixture's own lines, its totals worked out again.
+Record billOf(std::size_t lines) {
+    Record sale = shop().sales.front();
+    Record items = Record::array();
+    for (const Record& s : shop().sales)
+        for (const Record& item : s["items"])
+            if (items.size() < lines) items.push_back(item);
+    sale["items"] = items;
+    sale.update(gst::calcBill(items, false));
+    return sale;
+}
+
+struct Timing {
+    double ms = 0;
+    int pages = 0;
+};
+
+template <typename F>
+Timing timed(benchmark::State& state, F&& make) {
+    std::vector<double> runs;
+    int pages = 0;
+    for (auto _ : state) {
+        const auto start = Stopwatch::now();
+        const QByteArray bytes = make();
+        runs.push_back(secondsSince(start));
+        state.SetIterationTime(runs.back());
+        if (bytes.startsWith("%PDF")) pages = pageCount(bytes);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    const Timing t{median(runs) * 1000, pages};
+    if (pages > 0) {
+        state.counters["pages"] = pages;
+        state.counters["pages_per_s"] = pages / (t.ms / 1000);
+    }
+    return t;
+}
+
+// Baselines, measured before the figures that use them. Every figure runs a fixed number of
+// iterations so that the library calls it once and each figure is listed once.
+Timing& blankPage() {
+    static Timing t;
+    return t;
+}
+Timing& reportLoad() {
+    static Timing t;
+    return t;
+}
+
+void figure(const std::string& name, const Timing& t, const Timing& base, const std::string& note) {
+    std::string pages;
+    if (t.pages > 0)
+        pages = format("%.0f", t.pages) + " pages, " + format("%.0f", t.pages / (t.ms / 1000)) +
+                " pages/s; ";
+    figures().push_back({name, format("%.2f ms", t.ms), format("%.2f ms", base.ms),
+                         base.ms > 0 ? std::optional<double>(t.ms / base.ms) : std::nullopt,
+                         std::nullopt, pages + note});
+}
+
+void BM_BlankPdf(benchmark::State& state) {
+    blankPage() = timed(state, [] {
+        return pdf::write({pdf::Page{pdf::a4Width, pdf::a4Height, {}}}, {});
+    });
+}
+void BM_InvoiceA4(benchmark::State& state) {
+    const Record sale = billOf(static_cast<std::size_t>(state.range(0)));
+    const Record settings = Db::settings();
+    const Timing t = timed(state, [&] { return pdfs::a4Invoice(sale, settings); });
+    figure("A4 invoice, " + std::to_string(state.range(0)) + " lines", t, blankPage(),
+           "baseline: one blank page through the same PDF writer");
+}
+void BM_Labels240(benchmark::State& state) {
+    const Timing t = timed(state, [] { return pdfs::buildLabelsPdf(shop().labels); });
+    figure("240 labels on A4", t, blankPage(),
+           "baseline: one blank page through the same PDF writer");
+}
+void BM_ReportLoad(benchmark::State& state) {
+    reportLoad() = timed(state, [] {
+        return QByteArray::number(Report::load(shop().yearStart, shop().yearEnd).bills());
+    });
+}
+void BM_ReportPdf(benchmark::State& state) {
+    const Report r = Report::load(shop().yearStart, shop().yearEnd);
+    figure("report PDF, busiest year", timed(state, [&] { return r.pdf(); }), reportLoad(),
+           std::to_string(shop().yearBills) + " bills; baseline: Report::load of that year");
+}
+void BM_ReportXlsx(benchmark::State& state) {
+    const Report r = Report::load(shop().yearStart, shop().yearEnd);
+    figure("report xlsx, busiest year", timed(state, [&] { return r.excel(); }), reportLoad(),
+           "baseline: Report::load of that year");
+}
+
+BENCHMARK(BM_BlankPdf)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoiceA4)
+    ->Arg(5)
+    ->Arg(60)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Labels240)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

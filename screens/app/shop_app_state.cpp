@@ -1,0 +1,38 @@
+// Lifecycle changes, as the application and the window report them, drive the auto-lock.
+#include "shop_app_state.h"
+
+#include <QGuiApplication>
+
+#include "shell.h"
+
+ShopAppState::ShopAppState(QObject* parent) : QObject(parent) {
+    m_application = QGuiApplication::applicationState();
+    m_lifecycle = lifecycleOf(m_application, m_visibility);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { setApplicationState(state); });
+}
+
+QUrl ShopAppState::firstScreen() const {
+    return Shell::screenUrl(QStringLiteral("LoginScreen"));
+}
+
+void ShopAppState::setApplicationState(int state) {
+    if (m_application == state) return;
+    m_application = static_cast<Qt::ApplicationState>(state);
+    emit applicationStateChanged();
+    follow();
+}
+
+void ShopAppState::setWindowVisibility(int visibility) {
+    if (m_visibility == visibility) return;
+    m_visibility = static_cast<QWindow::Visibility>(visibility);
+    emit windowVisibilityChanged();
+    follow();
+}
+
+void ShopAppState::follow() {
+    const Lifecycle now = lifecycleOf(m_application, m_visibility);
+    if (now == m_lifecycle) return;
+    m_lifecycle = now;
+    if (m_autoLock.onLifecycle(now)) Shell::instance().openLock();
+}

@@ -1,0 +1,46 @@
+// The root of the program's window: its name, the first screen, and the auto-lock that follows
+// the application's lifecycle (from the application object) and the window's visibility (handed
+// over by the window).
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+#include <QWindow>
+
+#include "auto_lock.h"
+
+class ShopAppState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QUrl firstScreen READ firstScreen CONSTANT)
+    // Qt::ApplicationState and QWindow::Visibility as numbers, as QML hands them over.
+    Q_PROPERTY(int applicationState READ applicationState WRITE setApplicationState NOTIFY
+                   applicationStateChanged)
+    Q_PROPERTY(int windowVisibility READ windowVisibility WRITE setWindowVisibility NOTIFY
+                   windowVisibilityChanged)
+
+public:
+    explicit ShopAppState(QObject* parent = nullptr);
+
+    QString title() const { return QStringLiteral("ZELMAR Collection"); }
+    QUrl firstScreen() const;
+    int applicationState() const { return m_application; }
+    void setApplicationState(int state);
+    int windowVisibility() const { return m_visibility; }
+    void setWindowVisibility(int visibility);
+
+signals:
+    void applicationStateChanged();
+    void windowVisibilityChanged();
+
+private:
+    void follow();
+
+    Qt::ApplicationState m_application = Qt::ApplicationActive;
+    QWindow::Visibility m_visibility = QWindow::Windowed;
+    Lifecycle m_lifecycle = Lifecycle::Resumed;
+    AutoLock m_autoLock;
+};

@@ -1,0 +1,164 @@
+// The range picker: a month calendar in a dialog card; the first tap starts the range and the
+// second ends it. Cancelling changes nothing.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zelmar
+
+Popup {
+    id: root
+
+    property DateRangeBarState bar
+
+    function openOn(target) {
+        bar = target;
+        picker.openOn(target);
+        open();
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(360, (parent ? parent.width : 360) - 32)
+    modal: true
+    padding: 18
+
+    background: Card {}
+    Overlay.modal: Rectangle { color: Theme.scrim }
+
+    RangePickerState {
+        id: picker
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 10
+
+        Text {
+            text: "Choose the days"
+            font.family: Theme.font
+            font.pixelSize: 13
+            color: Theme.muted
+        }
+        Text {
+            Layout.fillWidth: true
+            text: picker.selectionText
+            wrapMode: Text.WordWrap
+            font.family: Theme.font
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            color: Theme.text
+        }
+        RowLayout {
+            Layout.fillWidth: true
+
+            ToolButton {
+                enabled: picker.canGoBack
+                contentItem: Icon { name: "chevron-left"; size: 20; color: Theme.text; opacity: parent.enabled ? 1 : 0.3 }
+                onClicked: picker.goBack()
+            }
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: picker.monthTitle
+                font.family: Theme.font
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: Theme.text
+            }
+            ToolButton {
+                enabled: picker.canGoForward
+                contentItem: Icon { name: "chevron-right"; size: 20; color: Theme.text; opacity: parent.enabled ? 1 : 0.3 }
+                onClicked: picker.goForward()
+            }
+        }
+        DayOfWeekRow {
+            Layout.fillWidth: true
+            delegate: Text {
+                required property string shortName
+                text: shortName
+                horizontalAlignment: Text.AlignHCenter
+                font.family: Theme.font
+                font.pixelSize: 12
+                color: Theme.muted
+            }
+        }
+        MonthGrid {
+            id: grid
+            Layout.fillWidth: true
+            Layout.preferredHeight: 6 * 38
+            month: picker.month
+            year: picker.year
+            spacing: 0
+
+            // The grid's delegates read the picker by id: Qt 6.4's calendar grid sets context
+            // properties on them, which bound components refuse.
+            // qmllint disable unqualified
+            delegate: Item {
+                id: cell
+
+                required property int day
+                required property int month
+                required property int year
+                readonly property bool shown: month === grid.month
+                readonly property bool usable: shown && picker.selectableDay(year, month, day)
+                // Reading selectionText makes these follow every change of the selection.
+                readonly property bool within: picker.selectionText !== "" && shown && picker.inRangeDay(year, month, day)
+                readonly property bool edge: picker.selectionText !== "" && shown && picker.isEdgeDay(year, month, day)
+
+                implicitWidth: 40
+                implicitHeight: 38
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.topMargin: 2
+                    anchors.bottomMargin: 2
+                    visible: cell.within && !cell.edge
+                    color: Theme.seedSoft
+                }
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 34
+                    height: 34
+                    radius: 17
+                    visible: cell.edge
+                    color: Theme.seed
+                }
+                Text {
+                    anchors.centerIn: parent
+                    text: cell.day
+                    visible: cell.shown
+                    font.family: Theme.font
+                    font.pixelSize: 14
+                    color: cell.edge ? "white" : Theme.text
+                    opacity: cell.usable ? 1 : 0.3
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: cell.usable
+                    onClicked: picker.tapDay(cell.year, cell.month, cell.day)
+                }
+            }
+            // qmllint enable unqualified
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            spacing: 8
+
+            Item { Layout.fillWidth: true }
+            PillButton {
+                text: "Cancel"
+                tonal: true
+                onClicked: root.close()
+            }
+            PillButton {
+                text: "Save"
+                enabled: picker.canSave
+                onClicked: {
+                    picker.pick(root.bar);
+                    root.close();
+                }
+            }
+        }
+    }
+}

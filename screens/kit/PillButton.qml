@@ -1,0 +1,63 @@
+// A pill-shaped button: filled in the leaf green, or quiet (tonal) when `tonal` is set.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Zelmar
+
+Button {
+    id: control
+
+    property bool tonal: false
+    property bool busy: false
+
+    implicitHeight: 44
+    topInset: 0
+    bottomInset: 0
+    leftPadding: 22
+    rightPadding: 22
+    font.family: Theme.font
+    font.pixelSize: 15
+    font.weight: Font.DemiBold
+    font.capitalization: Font.MixedCase
+
+    contentItem: Item {
+        implicitWidth: control.busy ? 26 : caption.width
+        implicitHeight: caption.height
+
+        Text {
+            anchors.centerIn: parent
+            visible: !control.busy
+            text: control.text
+            font: control.font
+            color: control.tonal ? Theme.seedDark : "white"
+            opacity: control.enabled ? 1 : 0.6
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: control.busy
+            running: control.busy
+            implicitWidth: 26
+            implicitHeight: 26
+            Material.accent: control.tonal ? Theme.seed : "white"
+        }
+    }
+
+    // Measures the caption for the content's size; the content itself holds no ids.
+    TextMetrics {
+        id: caption
+        text: control.text
+        font: control.font
+    }
+
+    background: Rectangle {
+        radius: height / 2
+        color: {
+            if (!control.enabled && !control.busy)
+                return control.tonal ? Theme.seedSoft : Qt.lighter(Theme.seed, 1.5);
+            if (control.tonal)
+                return control.down ? Qt.darker(Theme.seedSoft, 1.08) : Theme.seedSoft;
+            return control.down ? Theme.seedDark : Theme.seed;
+        }
+        Behavior on color { ColorAnimation { duration: 120 } }
+    }
+}

@@ -1,0 +1,95 @@
+// The bridge between state classes and the root navigator: opening and closing pages, the
+// confirm dialog and the toast. C++ asks through the `ui` functions; ShopApp draws the answers.
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+class Shell : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool navigatorReady READ navigatorReady WRITE setNavigatorReady NOTIFY
+                   navigatorReadyChanged)
+    Q_PROPERTY(QString toastText READ toastText NOTIFY toastChanged)
+    Q_PROPERTY(int toastSerial READ toastSerial NOTIFY toastChanged)
+
+public:
+    // One shell per process, whatever number of QML engines show it.
+    static Shell& instance();
+    static Shell* create(QQmlEngine* qml, QJSEngine* js);
+
+    // Where a named screen's page comes from; a name without a screen yet gets the plain page.
+    static QUrl screenUrl(const QString& screen);
+
+    bool navigatorReady() const { return m_navigatorReady; }
+    void setNavigatorReady(bool ready);
+
+    QString toastText() const { return m_toastText; }
+    int toastSerial() const { return m_toastSerial; }
+
+    // Opens the screen as a new page on top; onClosed gets the value the page closed with.
+    void push(const QString& screen, const QVariantMap& properties,
+              std::function<void(const QVariant&)> onClosed);
+    // Swaps the top page for the screen, so that going back does not return to it.
+    void replace(const QString& screen, const QVariantMap& properties);
+    // Removes every page and shows the screen alone.
+    void resetTo(const QString& screen, const QVariantMap& properties);
+    void confirm(const QString& title, const QString& message, std::function<void(bool)> onAnswer);
+    void toast(const QString& text);
+    // Opens the lock screen over everything; false when there is no navigator to open it on.
+    bool openLock();
+
+    Q_INVOKABLE void push(const QString& screen, const QVariantMap& properties = {});
+    Q_INVOKABLE void replace(const QString& screen) { replace(screen, QVariantMap()); }
+    // Closes the top page with a value for whoever opened it. The lock screen stays: only
+    // closeLock() takes it away.
+    Q_INVOKABLE void close(const QVariant& value = {});
+    Q_INVOKABLE void closeLock();
+    // Whether the page may be closed by close(): every page but the lock screen.
+    Q_INVOKABLE bool closable(int page) const { return page != m_lockPage; }
+
+    // ShopApp's reports.
+    Q_INVOKABLE void pageClosed(int page, const QVariant& value);
+    Q_INVOKABLE void answer(int question, bool yes);
+
+signals:
+    void navigatorReadyChanged();
+    void toastChanged();
+    void pushRequested(int page, const QUrl& url, const QVariantMap& properties, bool overlay);
+    void replaceRequested(int page, const QUrl& url, const QVariantMap& properties);
+    void resetRequested(int page, const QUrl& url, const QVariantMap& properties);
+    void closeRequested(const QVariant& value, bool lock);
+    void confirmRequested(int question, const QString& title, const QString& message);
+
+private:
+    Shell() = default;
+    int open(std::function<void(const QVariant&)> onClosed);
+    // Every waiting caller hears once: an unanswered question is a "No", a page that goes
+    // without a value closes with none.
+    void dropWaiting();
+
+    bool m_navigatorReady = false;
+    QString m_toastText;
+    int m_toastSerial = 0;
+    int m_nextId = 1;
+    int m_lockPage = 0;  // the page id of the lock screen while it shows
+    std::map<int, std::function<void(const QVariant&)>> m_pages;
+    std::map<int, std::function<void(bool)>> m_questions;
+};
+
+namespace ui {
+
+// The screen helpers every state class uses; each is a no-op answer when no window shows.
+void push(const QString& screen, const QVariantMap& properties = {},
+          std::function<void(const QVariant&)> onClosed = {});
+void confirm(const QString& title, const QString& message, std::function<void(bool)> onAnswer);
+void toast(const QString& text);
+
+}  // namespace ui

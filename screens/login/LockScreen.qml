@@ -1,0 +1,72 @@
+// The lock screen over everything after the program was left alone too long.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Zelmar
+
+Page {
+    id: root
+
+    background: Rectangle { color: Theme.page }
+
+    LockState {
+        id: lock
+    }
+
+    Card {
+        anchors.centerIn: parent
+        width: Math.min(400, root.width - 32)
+        height: column.implicitHeight + 56
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 28
+            spacing: 6
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                width: 72
+                height: 72
+                radius: 36
+                color: Theme.seedSoft
+
+                Icon {
+                    anchors.centerIn: parent
+                    name: "lock"
+                    size: 34
+                    color: Theme.seed
+                }
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                text: "Locked"
+                font.family: Theme.font
+                font.pixelSize: 24
+                font.weight: Font.Bold
+                color: Theme.text
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.bottomMargin: 8
+                horizontalAlignment: Text.AlignHCenter
+                text: lock.loggedInAs
+                elide: Text.ElideRight
+                font.family: Theme.font
+                font.pixelSize: 14
+                color: Theme.muted
+            }
+            Button {
+                Layout.alignment: Qt.AlignHCenter
+                flat: true
+                text: "Log out and use another user"
+                font.family: Theme.font
+                font.capitalization: Font.MixedCase
+                Material.foreground: Theme.seedDark
+                onClicked: lock.logOut()
+            }
+        }
+    }
+}

@@ -1,0 +1,52 @@
+// The sync calls of the shop web service, apart from HTTP: status, setup, connect and sync of
+// one shop, with the password rules. Safe to call from many threads at once.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "attempt_limiter.h"
+#include "storage/storage.h"
+
+namespace service {
+
+struct ApiRequest {
+    std::string method;         // GET or POST
+    std::string shop;           // "" for the shop at the root, else the name after /s/
+    std::string call;           // status, setup, connect or sync
+    std::string authorization;  // the Authorization header
+    std::string body;
+    std::string client;  // the client's address, for the wrong-password limit
+};
+
+struct ApiResponse {
+    int status = 200;
+    std::string body;  // always a JSON object
+};
+
+class Api {
+public:
+    explicit Api(Storage& storage);
+    ApiResponse handle(const ApiRequest& request);
+
+private:
+    ApiResponse status(const ApiRequest& request);
+    ApiResponse setup(const ApiRequest& request);
+    ApiResponse connect(const ApiRequest& request);
+    ApiResponse sync(const ApiRequest& request);
+    // Throws ApiError unless the bearer key is the shop's sync password.
+    void checkKey(const ApiRequest& request);
+
+    Storage& m_storage;
+    AttemptLimiter m_limiter;
+    std::mutex m_mutex;
+    // Per shop, the quick digest of the last key that passed the slow check.
+    std::map<std::string, std::string> m_verified;
+};
+
+// {"error": message}
+std::string errorBody(const std::string& message);
+
+}  // namespace service

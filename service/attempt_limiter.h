@@ -1,0 +1,39 @@
+// Counts wrong passwords per client address and per shop within a time window, so that
+// guessing a sync password takes years instead of minutes.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace service {
+
+class AttemptLimiter {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    AttemptLimiter(int perAddress, int perShop, std::chrono::seconds window, Clock clock);
+
+    // False while the address or the shop has used up its wrong tries of the window.
+    bool allowed(const std::string& address, const std::string& shop);
+    void failed(const std::string& address, const std::string& shop);
+
+private:
+    struct Count {
+        std::chrono::steady_clock::time_point start;
+        int wrong = 0;
+    };
+    bool within(std::map<std::string, Count>& counts, const std::string& key, int limit);
+    void add(std::map<std::string, Count>& counts, const std::string& key);
+
+    int m_perAddress;
+    int m_perShop;
+    std::chrono::seconds m_window;
+    Clock m_clock;
+    std::mutex m_mutex;
+    std::map<std::string, Count> m_byAddress;
+    std::map<std::string, Count> m_byShop;
+};
+
+}  // namespace service

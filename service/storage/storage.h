@@ -1,0 +1,82 @@
+// The service's storage: shops with their sync password hash, devices and the latest state of
+// every record, all keyed by shop. One interface, one folder per back-end; open_storage picks one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace service {
+
+// The salted slow hash of a shop's sync password.
+struct Credentials {
+    std::string salt;  // hex
+    std::string hash;  // hex
+    int iterations = 0;
+};
+
+// The latest state of one record: its JSON text, or a deletion mark.
+struct StoredRecord {
+    bool deleted = false;
+    std::string body;
+};
+
+// One entry of a shop's change sequence, as a device fetches it.
+struct SequencedChange {
+    std::string store;
+    std::int64_t id = 0;
+    bool deleted = false;
+    std::string body;
+    std::int64_t seq = 0;
+};
+
+struct Joined {
+    std::int64_t device = 0;
+    bool hasData = false;
+};
+
+// What a back-end could not do (connection lost, disk full); the request fails as a whole.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A transaction over one shop. Transactions of the same shop never overlap, also across service
+// processes that share a database, so the shop's sequence has no gaps or reorderings.
+class ShopTxn {
+public:
+    virtual ~ShopTxn() = default;
+    virtual std::optional<StoredRecord> record(const std::string& store, std::int64_t id) = 0;
+    // Stores the record (or, without a body, its deletion mark) under the shop's next sequence
+    // number.
+    virtual void write(const std::string& store, std::int64_t id,
+                       const std::optional<std::string>& body) = 0;
+    // The highest operation number applied for the device; none when the shop never gave
+    // that device number out.
+    virtual std::optional<std::int64_t> applied(std::int64_t device) = 0;
+    virtual void setApplied(std::int64_t device, std::int64_t n) = 0;
+    // Changes with a sequence number above `since`, in sequence order, at most `limit`.
+    virtual std::vector<SequencedChange> changesAfter(std::int64_t since, std::size_t limit) = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+    virtual std::optional<Credentials> credentials(const std::string& shop) = 0;
+    // False when the shop's sync exists already.
+    virtual bool createShop(const std::string& shop, const Credentials& credentials) = 0;
+    // Gives out the shop's next device number (never reused); none when the shop has no sync.
+    virtual std::optional<Joined> addDevice(const std::string& shop, const std::string& name) = 0;
+    // Runs body as one transaction of the shop: committed when it returns, rolled back when it
+    // throws (the error passes on). False, without running body, when the shop has no sync.
+    virtual bool inShop(const std::string& shop, const std::function<void(ShopTxn&)>& body) = 0;
+};
+
+// "sqlite:PATH" or "postgresql://…" (also "postgres://…"). Throws StorageError.
+std::unique_ptr<Storage> open_storage(const std::string& url);
+
+}  // namespace service

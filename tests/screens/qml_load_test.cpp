@@ -1,0 +1,96 @@
+// Every QML file of the module loads and runs its first frames without a single QML warning.
+#include <gtest/gtest.h>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include "test_support.h"
+
+namespace {
+
+QStringList& messages() {
+    static QStringList list;
+    return list;
+}
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) messages().append(text);
+}
+
+QStringList moduleFiles() {
+    QStringList files;
+    QDirIterator it(QStringLiteral(":/qt/qml/Zelmar"), {QStringLiteral("*.qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+// Runs the event loop long enough for the first frames and the entrance animations to start.
+void spin() {
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class QmlLoad : public FreshDb, public ::testing::WithParamInterface<QString> {};
+
+TEST_P(QmlLoad, LoadsWithoutWarnings) {
+    messages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQuickWindow window;
+        window.resize(400, 800);
+        QFile source(GetParam());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QString type = QFileInfo(GetParam()).baseName();
+        QQmlComponent component(&engine);
+        if (source.readAll().contains("pragma Singleton")) {
+            // A singleton is not made by a component of its own file: read it through the module.
+            component.setData("import QtQml\nimport Zelmar\nQtObject { property var probe: " +
+                                  type.toUtf8() + " }",
+                              QUrl(QStringLiteral("qrc:/probe.qml")));
+        } else {
+            component.loadUrl(QUrl(QStringLiteral("qrc") + GetParam()));
+        }
+        // Items are made inside a window, as the program makes them.
+        std::unique_ptr<QObject> object(component.beginCreate(engine.rootContext()));
+        if (auto* item = qobject_cast<QQuickItem*>(object.get()))
+            item->setParentItem(window.contentItem());
+        if (object) component.completeCreate();
+        for (const QQmlError& error : component.errors())
+            messages().append(error.toString());
+        if (auto* own = qobject_cast<QQuickWindow*>(object.get())) {
+            own->show();
+        } else {
+            window.show();
+        }
+        spin();
+        if (auto* item = qobject_cast<QQuickItem*>(object.get())) item->setParentItem(nullptr);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Module, QmlLoad, ::testing::ValuesIn(moduleFiles().toVector()),
+                         [](const ::testing::TestParamInfo<QString>& param) {
+                             QString name = param.param.section(QLatin1Char('/'), -1);
+                             name.replace(QLatin1Char('/'), QLatin1Char('_'));
+                             name.chop(4);
+                             return name.toStdString();
+                         });
+
+TEST(QmlModule, HasFiles) {
+    EXPECT_GE(moduleFiles().size(), 1);
+}
+
+}  // namespace

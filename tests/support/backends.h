@@ -1,0 +1,51 @@
+// The storage back-ends the service tests run on: a SQLite file in the test's folder, or a fresh
+// database of one PostgreSQL cluster that the test binary starts for itself.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "service_process.h"
+
+inline PgCluster& pgCluster() {
+    static PgCluster cluster;
+    return cluster;
+}
+
+// The --db address of a new, empty database; none (with the reason) when the back-end cannot run
+// here.
+inline std::optional<QString> freshDatabase(const std::string& backend, const QTemporaryDir& dir,
+                                            std::string& why) {
+    if (backend == "sqlite")
+        return QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("service.db"));
+    if (const auto problem = pgCluster().problem()) {
+        why = *problem;
+        return std::nullopt;
+    }
+    return pgCluster().createDatabase();
+}
+
+inline std::string backendName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+// A test of the real service on the back-end named by the parameter: a temporary folder and the
+// service process, started on a fresh database (skipped when the back-end cannot run here).
+class ServiceOnBackend : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        std::string why;
+        const auto db = freshDatabase(GetParam(), m_dir, why);
+        if (!db) GTEST_SKIP() << "PostgreSQL is not available: " << why;
+        ASSERT_TRUE(m_service.start(*db)) << m_service.output().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    ServiceProcess m_service;
+};

@@ -1,0 +1,74 @@
+// Speaks to the service with plain HTTP and JSON, the way a device does, for tests that need a
+// second device or want to see the service's replies as they are.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+struct RawReply {
+    int status = 0;
+    std::string text;
+    nlohmann::ordered_json json;  // discarded when the body is not JSON
+
+    bool ok() const { return json.is_object() && json.value("ok", false) == true; }
+    std::string error() const {
+        return json.is_object() && json.contains("error") && json["error"].is_string()
+                   ? json["error"].get<std::string>()
+                   : std::string();
+    }
+};
+
+class RawClient {
+public:
+    // prefix: "" for the shop at the root, "/s/<shop>" for a shop of a shared service.
+    RawClient(int port, std::string prefix = "")
+        : m_client("127.0.0.1", port), m_prefix(std::move(prefix)) {
+        m_client.set_keep_alive(false);
+        m_client.set_read_timeout(60, 0);
+    }
+
+    RawReply post(const std::string& call, const std::string& body,
+                  const std::optional<std::string>& key = std::nullopt) {
+        httplib::Headers headers;
+        if (key) headers.emplace("Authorization", "Bearer " + *key);
+        return read(
+            m_client.Post((m_prefix + "/api/" + call).c_str(), headers, body, "application/json"));
+    }
+    RawReply post(const std::string& call, const nlohmann::ordered_json& body,
+                  const std::optional<std::string>& key = std::nullopt) {
+        return post(call, body.dump(), key);
+    }
+    RawReply get(const std::string& path) { return read(m_client.Get((m_prefix + path).c_str())); }
+
+    // A device of the shop: its number from connect.
+    std::int64_t connect(const std::string& key) {
+        const RawReply r = post("connect", nlohmann::ordered_json{{"name", "linux"}}, key);
+        return r.ok() ? r.json["device"].get<std::int64_t>() : 0;
+    }
+
+    // One sync request; ops as a JSON list.
+    RawReply sync(const std::string& key, std::int64_t device, std::int64_t since,
+                  const nlohmann::ordered_json& ops = nlohmann::ordered_json::array()) {
+        nlohmann::ordered_json body = nlohmann::ordered_json::object();
+        body["device"] = device;
+        body["since"] = since;
+        body["ops"] = ops;
+        return post("sync", body, key);
+    }
+
+private:
+    static RawReply read(const httplib::Result& result) {
+        RawReply reply;
+        if (!result) return reply;
+        reply.status = result->status;
+        reply.text = result->body;
+        reply.json = nlohmann::ordered_json::parse(result->body, nullptr, false);
+        return reply;
+    }
+
+    httplib::Client m_client;
+    std::string m_prefix;
+};
