@@ -31,7 +31,9 @@
 #include "bench_support.h"
 #include "db.h"
 #include "db_file.h"
+#include "products.h"
 #include "record.h"
+#include "report.h"
 #include "vault.h"
 
 extern char** environ;
@@ -265,6 +267,53 @@ void BM_MonthOfSales(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthOfSales)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The period report of the busiest year, as the report screen and its exports read it: four
+// stores through Db::dateRange, each sorted by date. Baseline: nlohmann::json parsing the texts
+// of the very records it reads.
+void BM_YearReport(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "year.db")));
+    std::map<int, std::size_t> perYear;
+    for (const auto& [key, sale] : Db::stored(Db::sales))
+        ++perYear[QDate::fromString(QString::fromStdString(sale.value("date", std::string())),
+                                    Qt::ISODate)
+                      .year()];
+    const auto busiest = std::max_element(perYear.begin(), perYear.end(),
+                                          [](auto& a, auto& b) { return a.second < b.second; });
+    const QDate from(busiest->first, 1, 1), to(busiest->first, 12, 31);
+    std::vector<std::string> texts;
+    for (const Db::Store store : {Db::sales, Db::purchases, Db::expenses, Db::general})
+        for (const Record& r : Db::all(store, Db::dateRange(from, to)))
+            texts.push_back(Db::clean(r).dump());
+    std::vector<double> loads, parses;
+    int bills = 0;
+    for (auto _ : state) {
+        {
+            const auto start = Stopwatch::now();
+            const Report report = Report::load(from, to);
+            loads.push_back(secondsSince(start));
+            state.SetIterationTime(loads.back());
+            bills = report.bills();
+        }
+        {
+            const auto start = Stopwatch::now();
+            for (const std::string& text : texts)
+                benchmark::DoNotOptimize(Record::parse(text));
+            parses.push_back(secondsSince(start));
+        }
+    }
+    const double loadMs = medianCounter(state, "report_load_ms", loads, 1e3);
+    const double parseMs = medianCounter(state, "nlohmann_parse_ms", parses, 1e3);
+    state.counters["bills"] = bills;
+    figures().push_back(
+        {"Report::load of the busiest year", format("%.0f ms", loadMs), format("%.0f ms", parseMs),
+         loadMs / parseMs, std::nullopt,
+         std::to_string(busiest->first) + ": " + std::to_string(bills) + " bills and " +
+             std::to_string(texts.size() - static_cast<std::size_t>(bills)) +
+             " purchases and expenses vs nlohmann::json parsing their texts; medians of " +
+             std::to_string(loads.size()) + " runs (target 300 ms)"});
+}
+BENCHMARK(BM_YearReport)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The reads behind the variant lookups of the bill and stock screens: a variant by its barcode
 // (an equality filter on an indexed field) and every product and variant (what a list of variants
 // with their products reads before joining them). Baselines: the same barcode found by parsing
@@ -280,14 +329,27 @@ void BM_VariantReads(benchmark::State& state) {
     }
     for (const auto& [key, product] : Db::stored(Db::products))
         texts.push_back(product.dump());
-    std::vector<double> byCode, scan, both, parse;
-    std::size_t found = 0, products = 0, variants = 0;
+    std::vector<double> byCode, lookup, scan, both, joined, parse;
+    std::size_t found = 0, products = 0, variants = 0, withProduct = 0;
     for (auto _ : state) {
         for (const std::string& code : codes) {
             const auto start = Stopwatch::now();
             const auto hits = Db::all(Db::variants, Db::Filter::equals("barcode", code));
             byCode.push_back(secondsSince(start));
             found += hits.empty() ? 0 : 1;
+        }
+        for (const std::string& code : codes) {
+            const QString text = QString::fromStdString(code);
+            const auto start = Stopwatch::now();
+            const auto hit = Db::variantByBarcode(text);
+            lookup.push_back(secondsSince(start));
+            found += hit ? 1 : 0;
+        }
+        {
+            const auto start = Stopwatch::now();
+            const std::vector<Record> list = Db::variantsWithProduct();
+            joined.push_back(secondsSince(start));
+            withProduct = list.size();
         }
         {
             const auto start = Stopwatch::now();
@@ -313,9 +375,11 @@ void BM_VariantReads(benchmark::State& state) {
             parse.push_back(secondsSince(start));
         }
     }
-    if (found != codes.size() * static_cast<std::size_t>(state.iterations()))
+    if (found != 2 * codes.size() * static_cast<std::size_t>(state.iterations()))
         state.SkipWithError("a barcode was not found");
     const double codeUs = medianCounter(state, "barcode_us", byCode, 1e6);
+    const double lookupUs = medianCounter(state, "variant_by_barcode_us", lookup, 1e6);
+    const double joinedMs = medianCounter(state, "variants_with_product_ms", joined, 1e3);
     const double scanUs = medianCounter(state, "scan_us", scan, 1e6);
     const double bothMs = medianCounter(state, "products_and_variants_ms", both, 1e3);
     const double parseMs = medianCounter(state, "nlohmann_parse_ms", parse, 1e3);
@@ -329,6 +393,16 @@ void BM_VariantReads(benchmark::State& state) {
                          "Db::all of " + std::to_string(products) + " products (with photos) and " +
                              std::to_string(variants) +
                              " variants vs nlohmann::json parsing their texts; medians"});
+    figures().push_back({"Db::variantByBarcode", format("%.0f us", lookupUs),
+                         format("%.0f us", scanUs), lookupUs / scanUs, std::nullopt,
+                         "the bill screen's scan lookup for the same codes vs parsing every "
+                         "variant to find one; medians (target well under 1 ms)"});
+    figures().push_back({"Db::variantsWithProduct", format("%.1f ms", joinedMs),
+                         format("%.1f ms", parseMs), joinedMs / parseMs, std::nullopt,
+                         std::to_string(withProduct) +
+                             " variants, each with a copy of its product, vs nlohmann::json "
+                             "parsing the texts of every product and variant; medians (target "
+                             "50 ms)"});
 }
 BENCHMARK(BM_VariantReads)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
