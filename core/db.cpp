@@ -111,6 +111,8 @@ std::optional<int> compareForFilter(const Record* v, const Record& wanted) {
     return std::nullopt;
 }
 
+}  // namespace
+
 // Runs work(from, to) over [0, count) in a few slices on as many threads, this one included, when
 // there is enough to share; else all of it here.
 void inParallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
@@ -130,8 +132,6 @@ void inParallel(std::size_t count, const std::function<void(std::size_t, std::si
     for (auto& other : others)
         other.get();
 }
-
-}  // namespace
 
 // --- stores ---
 

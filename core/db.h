@@ -94,6 +94,11 @@ Filter dateRange(QDate from, QDate to);
 // 2025-03-05 for 5 March 2025.
 std::string dayKey(QDate date);
 
+// Runs work(from, to) over [0, count) in a few slices on as many threads, this one included, when
+// there are hundreds of items to share; else all of it on this thread. Reads of many records
+// parse and copy them this way.
+void inParallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work);
+
 // This device's number in the shop's sync, 0 when it has not joined one.
 std::int64_t device();
 // The in-memory copy of the meta record "sync" (empty when missing or not a map).
