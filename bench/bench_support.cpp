@@ -12,8 +12,6 @@
 
 namespace bench {
 
-namespace {
-
 bool writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -23,8 +21,6 @@ bool writeAll(int fd, const std::string& data) {
     }
     return true;
 }
-
-}  // namespace
 
 fs::path Paths::scratch(const char* name) {
     scratches.push_back(dir / name);
@@ -62,6 +58,13 @@ double mean(const std::vector<double>& values) {
     for (double v : values)
         sum += v;
     return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+double medianCounter(benchmark::State& state, const char* counter,
+                     const std::vector<double>& values, double scale) {
+    const double value = median(values) * scale;
+    state.counters[counter] = value;
+    return value;
 }
 
 std::string format(const char* pattern, double value) {

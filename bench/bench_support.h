@@ -36,7 +36,12 @@ fs::path scratchCopy(const fs::path& from, const char* name);
 double secondsSince(Stopwatch::time_point start);
 double median(std::vector<double> values);
 double mean(const std::vector<double>& values);
+// The median of the values times `scale`, also shown as the named counter.
+double medianCounter(benchmark::State& state, const char* counter,
+                     const std::vector<double>& values, double scale);
 std::string format(const char* pattern, double value);
+// Writes all of data to the file descriptor; false when a write fails.
+bool writeAll(int fd, const std::string& data);
 
 // The baseline of a commit: writing the very bytes it appended to the database file to a plain
 // file with one fsync. A commit that rewrote the file (no obsolete lines left) reuses the bytes

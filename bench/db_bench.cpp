@@ -10,14 +10,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDate>
@@ -28,7 +31,9 @@
 #include "bench_support.h"
 #include "db.h"
 #include "db_file.h"
+#include "products.h"
 #include "record.h"
+#include "report.h"
 #include "vault.h"
 
 extern char** environ;
@@ -143,7 +148,7 @@ void BM_MemoryOfOpenFixture(benchmark::State& state) {
 BENCHMARK(BM_MemoryOfOpenFixture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bare cost of the format: read the file and parse each line, keeping the values as the
-// store keeps its records. Nothing else.
+// old engine kept its records. Nothing else.
 std::vector<Record> bareParse(const fs::path& path) {
     const std::string content = readWhole(path);
     std::vector<Record> values;
@@ -159,40 +164,67 @@ std::vector<Record> bareParse(const fs::path& path) {
     return values;
 }
 
+// The fastest pass over the format: read the file into a padded buffer and have simdjson parse
+// (and so check) each line on its own, as a reader that must tell bad lines apart does.
+std::size_t simdjsonPass(const fs::path& path) {
+    const auto size = static_cast<std::size_t>(fs::file_size(path));
+    std::unique_ptr<char[]> content(new char[size + simdjson::SIMDJSON_PADDING]);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) throw std::runtime_error("could not read " + path.string());
+    const std::size_t got = std::fread(content.get(), 1, size, in);
+    std::fclose(in);
+    std::memset(content.get() + got, 0, size + simdjson::SIMDJSON_PADDING - got);
+    simdjson::dom::parser parser;
+    std::size_t pos = 0, lines = 0;
+    while (pos < got) {
+        const void* hit = std::memchr(content.get() + pos, '\n', got - pos);
+        const std::size_t nl =
+            hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - content.get()) : got;
+        simdjson::dom::element root;
+        if (!parser.parse(content.get() + pos, nl - pos, false).get(root)) ++lines;
+        pos = nl + 1;
+    }
+    return lines;
+}
+
 void BM_OpenFixture(benchmark::State& state) {
-    std::vector<double> store, bare;
+    std::vector<double> store, simd, bare;
     std::size_t lines = 0;
-    bool storeFirst = true;
+    int turn = 0;
     for (auto _ : state) {
-        // Alternate which goes first, so neither always finds the allocator warmed by the other.
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == storeFirst) {
-                const auto start = Stopwatch::now();
+        // Rotate which goes first, so none always finds the allocator warmed by the others.
+        for (int i = 0; i < 3; ++i) {
+            const int which = (turn + i) % 3;
+            const auto start = Stopwatch::now();
+            if (which == 0) {
                 auto file = RecordFile::open(qpath(paths().fixture), RecordFile::Mode::ReadOnly);
                 store.push_back(secondsSince(start));
                 if (!file->problems().empty()) state.SkipWithError("the fixture has problems");
+            } else if (which == 1) {
+                lines = simdjsonPass(paths().fixture);
+                simd.push_back(secondsSince(start));
             } else {
-                const auto start = Stopwatch::now();
                 auto values = bareParse(paths().fixture);
                 bare.push_back(secondsSince(start));
-                lines = values.size();
             }
         }
         state.SetIterationTime(store.back());
-        storeFirst = !storeFirst;
+        ++turn;
     }
-    const double storeMs = median(store) * 1e3;
-    const double bareMs = median(bare) * 1e3;
-    state.counters["store_ms"] = storeMs;
-    state.counters["bare_parse_ms"] = bareMs;
-    state.counters["ratio"] = storeMs / bareMs;
+    const double storeMs = medianCounter(state, "store_ms", store, 1e3);
+    const double simdMs = medianCounter(state, "simdjson_ms", simd, 1e3);
+    const double bareMs = medianCounter(state, "nlohmann_parse_ms", bare, 1e3);
+    state.counters["ratio"] = storeMs / simdMs;
     const double fileMb = static_cast<double>(fs::file_size(paths().fixture)) / 1e6;
     figures().push_back(
         {format("open the fixture (%.0f MB)", fileMb), format("%.0f ms", storeMs),
-         format("%.0f ms", bareMs), storeMs / bareMs, 1.3,
-         "RecordFile::open read-only vs reading the file and ordered_json::parse of each of its " +
-             std::to_string(lines) + " lines, keeping the values; medians of " +
-             std::to_string(store.size()) + " runs each"});
+         format("%.0f ms", simdMs), storeMs / simdMs, 4,
+         "RecordFile::open read-only vs reading the file and a simdjson DOM parse of each of its " +
+             std::to_string(lines) + " lines; medians of " + std::to_string(store.size()) +
+             " runs each"});
+    figures().push_back({"nlohmann::json parse of every line", format("%.0f ms", bareMs),
+                         format("%.0f ms", simdMs), bareMs / simdMs, std::nullopt,
+                         "what opening cost when every record was parsed at open (kept values)"});
 }
 BENCHMARK(BM_OpenFixture)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -208,45 +240,193 @@ void BM_MonthOfSales(benchmark::State& state) {
         state.SetIterationTime(times.back());
         records = sales.size();
     }
-    const std::size_t total = Db::file().store(std::string(Db::sales.name))->records.size();
+    // The baseline: nlohmann::json parsing the very texts of those bills, and nothing else.
+    std::vector<std::string> texts;
+    for (const Record& sale : Db::all(Db::sales, june))
+        texts.push_back(Db::clean(sale).dump());
+    std::vector<double> parses;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Stopwatch::now();
+        for (const std::string& text : texts)
+            benchmark::DoNotOptimize(Record::parse(text));
+        parses.push_back(secondsSince(start));
+    }
+    const std::size_t total = Db::file().store(std::string(Db::sales.name))->entries.size();
     const double ms = median(times) * 1e3;
+    const double parseMs = median(parses) * 1e3;
     state.counters["ms"] = ms;
+    state.counters["nlohmann_parse_ms"] = parseMs;
     state.counters["records"] = static_cast<double>(records);
-    figures().push_back({"Db::all of one month's sales", format("%.1f ms", ms), "", std::nullopt,
-                         std::nullopt,
-                         "June 2026 through Db::dateRange: " + std::to_string(records) + " of " +
-                             std::to_string(total) + " sales; median of " +
-                             std::to_string(times.size()) + " runs"});
+    figures().push_back(
+        {"Db::all of one month's sales", format("%.1f ms", ms), format("%.1f ms", parseMs),
+         ms / parseMs, std::nullopt,
+         "June 2026 through Db::dateRange: " + std::to_string(records) + " of " +
+             std::to_string(total) +
+             " sales, vs nlohmann::json parsing the same bills' texts; medians of " +
+             std::to_string(times.size()) + " runs (target 20 ms)"});
 }
 BENCHMARK(BM_MonthOfSales)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One bill as the counter makes it: the invoice number, three stock changes and the sale, in
-// one transaction, against writing the very bytes it appended to a plain file with one fsync.
-void BM_CommitBill(benchmark::State& state) {
-    const fs::path dbPath = scratchCopy(paths().small, "commit.db");
-    Db::open(qpath(dbPath));
-
-    std::vector<std::int64_t> variantIds;
-    for (const Record& v : Db::all(Db::variants))
-        variantIds.push_back(v["id"].get<std::int64_t>());
-    std::optional<Record> bill;
-    for (const Record& sale : Db::all(Db::sales))
-        if (sale["items"].size() == 3) bill = Db::clean(sale);
-    if (variantIds.size() < 3 || !bill) {
-        state.SkipWithError("the small fixture has no three-line bill");
-        return;
-    }
-    (*bill)["date"] = "2027-01-02";
-    (*bill)["createdAt"] = "2027-01-02T11:30:00.000";
-
-    PlainAppend plain("commit-plain.log");
-    std::vector<double> commits;
-    std::size_t next = 0;
+// The period report of the busiest year, as the report screen and its exports read it: four
+// stores through Db::dateRange, each sorted by date. Baseline: nlohmann::json parsing the texts
+// of the very records it reads.
+void BM_YearReport(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "year.db")));
+    std::map<int, std::size_t> perYear;
+    for (const auto& [key, sale] : Db::stored(Db::sales))
+        ++perYear[QDate::fromString(QString::fromStdString(sale.value("date", std::string())),
+                                    Qt::ISODate)
+                      .year()];
+    const auto busiest = std::max_element(perYear.begin(), perYear.end(),
+                                          [](auto& a, auto& b) { return a.second < b.second; });
+    const QDate from(busiest->first, 1, 1), to(busiest->first, 12, 31);
+    std::vector<std::string> texts;
+    for (const Db::Store store : {Db::sales, Db::purchases, Db::expenses, Db::general})
+        for (const Record& r : Db::all(store, Db::dateRange(from, to)))
+            texts.push_back(Db::clean(r).dump());
+    std::vector<double> loads, parses;
+    int bills = 0;
     for (auto _ : state) {
-        const std::int64_t before = Db::file().byteCount();
-        const auto start = Stopwatch::now();
+        {
+            const auto start = Stopwatch::now();
+            const Report report = Report::load(from, to);
+            loads.push_back(secondsSince(start));
+            state.SetIterationTime(loads.back());
+            bills = report.bills();
+        }
+        {
+            const auto start = Stopwatch::now();
+            for (const std::string& text : texts)
+                benchmark::DoNotOptimize(Record::parse(text));
+            parses.push_back(secondsSince(start));
+        }
+    }
+    const double loadMs = medianCounter(state, "report_load_ms", loads, 1e3);
+    const double parseMs = medianCounter(state, "nlohmann_parse_ms", parses, 1e3);
+    state.counters["bills"] = bills;
+    figures().push_back(
+        {"Report::load of the busiest year", format("%.0f ms", loadMs), format("%.0f ms", parseMs),
+         loadMs / parseMs, std::nullopt,
+         std::to_string(busiest->first) + ": " + std::to_string(bills) + " bills and " +
+             std::to_string(texts.size() - static_cast<std::size_t>(bills)) +
+             " purchases and expenses vs nlohmann::json parsing their texts; medians of " +
+             std::to_string(loads.size()) + " runs (target 300 ms)"});
+}
+BENCHMARK(BM_YearReport)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The reads behind the variant lookups of the bill and stock screens: a variant by its barcode
+// (an equality filter on an indexed field) and every product and variant (what a list of variants
+// with their products reads before joining them). Baselines: the same barcode found by parsing
+// every variant, and nlohmann::json parsing the same records' texts.
+void BM_VariantReads(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "lookups.db")));
+    std::vector<std::string> codes;
+    std::vector<std::string> texts;
+    for (const auto& [key, variant] : Db::stored(Db::variants)) {
+        if (codes.size() < 100 && std::get<std::int64_t>(key) % 97 == 0)
+            codes.push_back(variant.value("barcode", std::string()));
+        texts.push_back(variant.dump());
+    }
+    for (const auto& [key, product] : Db::stored(Db::products))
+        texts.push_back(product.dump());
+    std::vector<double> byCode, lookup, scan, both, joined, parse;
+    std::size_t found = 0, products = 0, variants = 0, withProduct = 0;
+    for (auto _ : state) {
+        for (const std::string& code : codes) {
+            const auto start = Stopwatch::now();
+            const auto hits = Db::all(Db::variants, Db::Filter::equals("barcode", code));
+            byCode.push_back(secondsSince(start));
+            found += hits.empty() ? 0 : 1;
+        }
+        for (const std::string& code : codes) {
+            const QString text = QString::fromStdString(code);
+            const auto start = Stopwatch::now();
+            const auto hit = Db::variantByBarcode(text);
+            lookup.push_back(secondsSince(start));
+            found += hit ? 1 : 0;
+        }
+        {
+            const auto start = Stopwatch::now();
+            const std::vector<Record> list = Db::variantsWithProduct();
+            joined.push_back(secondsSince(start));
+            withProduct = list.size();
+        }
+        {
+            const auto start = Stopwatch::now();
+            std::size_t hits = 0;
+            for (const auto& [key, variant] : Db::stored(Db::variants))
+                hits += variant.value("barcode", std::string()) == codes.front();
+            scan.push_back(secondsSince(start));
+            benchmark::DoNotOptimize(hits);
+        }
+        {
+            const auto start = Stopwatch::now();
+            const std::vector<Record> p = Db::all(Db::products);
+            const std::vector<Record> v = Db::all(Db::variants);
+            both.push_back(secondsSince(start));
+            state.SetIterationTime(both.back());
+            products = p.size();
+            variants = v.size();
+        }
+        {
+            const auto start = Stopwatch::now();
+            for (const std::string& text : texts)
+                benchmark::DoNotOptimize(Record::parse(text));
+            parse.push_back(secondsSince(start));
+        }
+    }
+    if (found != 2 * codes.size() * static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("a barcode was not found");
+    const double codeUs = medianCounter(state, "barcode_us", byCode, 1e6);
+    const double lookupUs = medianCounter(state, "variant_by_barcode_us", lookup, 1e6);
+    const double joinedMs = medianCounter(state, "variants_with_product_ms", joined, 1e3);
+    const double scanUs = medianCounter(state, "scan_us", scan, 1e6);
+    const double bothMs = medianCounter(state, "products_and_variants_ms", both, 1e3);
+    const double parseMs = medianCounter(state, "nlohmann_parse_ms", parse, 1e3);
+    figures().push_back({"a variant by its barcode", format("%.0f us", codeUs),
+                         format("%.0f us", scanUs), codeUs / scanUs, std::nullopt,
+                         "Db::all(variants, equals(\"barcode\", code)) for " +
+                             std::to_string(codes.size()) +
+                             " codes vs parsing every variant to find one; medians"});
+    figures().push_back({"every product and every variant", format("%.1f ms", bothMs),
+                         format("%.1f ms", parseMs), bothMs / parseMs, std::nullopt,
+                         "Db::all of " + std::to_string(products) + " products (with photos) and " +
+                             std::to_string(variants) +
+                             " variants vs nlohmann::json parsing their texts; medians"});
+    figures().push_back({"Db::variantByBarcode", format("%.0f us", lookupUs),
+                         format("%.0f us", scanUs), lookupUs / scanUs, std::nullopt,
+                         "the bill screen's scan lookup for the same codes vs parsing every "
+                         "variant to find one; medians (target well under 1 ms)"});
+    figures().push_back({"Db::variantsWithProduct", format("%.1f ms", joinedMs),
+                         format("%.1f ms", parseMs), joinedMs / parseMs, std::nullopt,
+                         std::to_string(withProduct) +
+                             " variants, each with a copy of its product, vs nlohmann::json "
+                             "parsing the texts of every product and variant; medians (target "
+                             "50 ms)"});
+}
+BENCHMARK(BM_VariantReads)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A bill as the counter commits it: the invoice number, three stock changes and the sale.
+struct BillMaker {
+    std::vector<std::int64_t> variantIds;
+    Record bill;
+    std::size_t next = 0;
+
+    bool prepare() {
+        variantIds.clear();
+        for (const auto& [key, value] : Db::stored(Db::variants))
+            variantIds.push_back(std::get<std::int64_t>(key));
+        for (const Record& sale :
+             Db::all(Db::sales, Db::dateRange(QDate(2026, 6, 1), QDate(2026, 6, 30))))
+            if (sale["items"].size() == 3) bill = Db::clean(sale);
+        bill["date"] = "2027-01-02";
+        bill["createdAt"] = "2027-01-02T11:30:00.000";
+        return variantIds.size() >= 3 && bill.is_object();
+    }
+
+    void commit() {
         Db::transaction([&](Db::Txn& txn) {
-            Record sale = *bill;
+            Record sale = bill;
             sale["invoiceNo"] = "INV-" + std::to_string(Db::nextCounter(txn, "invoice"));
             for (int i = 0; i < 3; ++i) {
                 const std::int64_t id = variantIds[next++ % variantIds.size()];
@@ -256,6 +436,27 @@ void BM_CommitBill(benchmark::State& state) {
             }
             Db::put(txn, Db::sales, std::nullopt, std::move(sale));
         });
+    }
+};
+
+// One bill as the counter makes it: the invoice number, three stock changes and the sale, in
+// one transaction, against writing the very bytes it appended to a plain file with one fsync.
+void BM_CommitBill(benchmark::State& state) {
+    const fs::path dbPath = scratchCopy(paths().small, "commit.db");
+    Db::open(qpath(dbPath));
+
+    BillMaker maker;
+    if (!maker.prepare()) {
+        state.SkipWithError("the small fixture has no three-line bill");
+        return;
+    }
+
+    PlainAppend plain("commit-plain.log");
+    std::vector<double> commits;
+    for (auto _ : state) {
+        const std::int64_t before = Db::file().byteCount();
+        const auto start = Stopwatch::now();
+        maker.commit();
         commits.push_back(secondsSince(start));
         state.SetIterationTime(commits.back());
         if (!plain.measure(dbPath, before)) state.SkipWithError("could not copy the bill's bytes");
@@ -265,6 +466,126 @@ void BM_CommitBill(benchmark::State& state) {
                  format("over the small shop (%.1f MB), ", smallMb));
 }
 BENCHMARK(BM_CommitBill)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The rewrite of the five-year file while the counter keeps billing. Repeated sales lines bring
+// the file close to the rewrite rule; a few hundred bills later it calls for a rewrite, which
+// runs on the worker thread while bills go on being committed, until the commit that puts the
+// rewritten file in place.
+void BM_BillsDuringRewrite(benchmark::State& state) {
+    const fs::path dbPath = paths().scratch("rewrite.db");
+    for (auto _ : state) {
+        {
+            const std::string content = readWhole(paths().fixture);
+            auto fixture = RecordFile::open(qpath(paths().fixture), RecordFile::Mode::ReadOnly);
+            // A bill adds five lines, four of them obsolete: each brings 5 * obsolete - lines
+            // 15 closer to the rule's 0; start 3,000 short, about 200 quiet bills.
+            const std::int64_t base = fixture->lineCount();
+            const std::int64_t repeat = (base - 3000 - 5 * fixture->obsoleteCount()) / 4;
+            fixture.reset();
+            std::string extra;
+            std::size_t pos = 0;
+            for (std::int64_t repeated = 0; repeated < repeat && pos < content.size();) {
+                const std::size_t nl = content.find('\n', pos);
+                const std::string_view line(content.data() + pos, nl - pos + 1);
+                if (line.find("\"store\":\"sales\"") != std::string_view::npos) {
+                    extra += line;
+                    ++repeated;
+                }
+                pos = nl + 1;
+            }
+            const int fd = ::open(dbPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            // On disk before the clock starts, so that its writing does not slow what is measured.
+            const bool ok = writeAll(fd, content) && writeAll(fd, extra) && ::fsync(fd) == 0;
+            ::close(fd);
+            if (!ok) {
+                state.SkipWithError("could not write the long file");
+                return;
+            }
+        }
+        Db::open(qpath(dbPath));
+        BillMaker maker;
+        if (Db::file().rewriteRunning() || !maker.prepare()) {
+            state.SkipWithError("the long file is not as planned");
+            return;
+        }
+        const std::size_t before = Db::file().store("sales")->entries.size();
+        const std::int64_t longBytes = Db::file().byteCount();
+        std::vector<double> quiet, during;
+        double starting = 0, finishing = 0;
+        Stopwatch::time_point rewriteStart;
+        while (true) {
+            const bool running = Db::file().rewriteRunning();
+            const auto start = Stopwatch::now();
+            maker.commit();
+            const double took = secondsSince(start);
+            if (!running && !Db::file().rewriteRunning()) {
+                if (!during.empty() || quiet.size() > 10000) {
+                    state.SkipWithError("the rewrite did not start or did not finish");
+                    return;
+                }
+                quiet.push_back(took);
+            } else if (!running) {
+                starting = took;
+                rewriteStart = start;
+            } else if (Db::file().byteCount() < longBytes) {
+                // The rewritten file is the smaller one.
+                finishing = took;
+                break;
+            } else {
+                during.push_back(took);
+            }
+        }
+        state.SetIterationTime(secondsSince(rewriteStart));
+        const double rewriteMs = secondsSince(rewriteStart) * 1e3;
+        const std::size_t committed = quiet.size() + during.size() + 2;
+
+        // Every bill committed meanwhile is in the rewritten file.
+        auto reread = RecordFile::open(qpath(dbPath), RecordFile::Mode::ReadOnly);
+        if (reread->store("sales")->entries.size() != before + committed)
+            state.SkipWithError("the rewritten file lost bills");
+        if (reread->lineCount() != Db::file().lineCount() ||
+            reread->obsoleteCount() != Db::file().obsoleteCount())
+            state.SkipWithError("the store miscounted the rewritten file's lines");
+        std::vector<double> sorted = during;
+        std::sort(sorted.begin(), sorted.end());
+        const double longestUs = sorted.back() * 1e6;
+        const double p99Us = sorted[sorted.size() * 99 / 100] * 1e6;
+        const double quietUs = median(quiet) * 1e6;
+        state.counters["rewrite_ms"] = rewriteMs;
+        state.counters["bills_during"] = static_cast<double>(during.size());
+        state.counters["quiet_commit_us"] = quietUs;
+        state.counters["starting_commit_us"] = starting * 1e6;
+        state.counters["median_commit_us"] = median(during) * 1e6;
+        state.counters["p99_commit_us"] = p99Us;
+        state.counters["longest_commit_us"] = longestUs;
+        state.counters["finishing_commit_us"] = finishing * 1e6;
+        const std::string quietText = format("%.0f us", quietUs);
+        figures().push_back({"bill commit that starts a rewrite", format("%.0f us", starting * 1e6),
+                             quietText, starting * 1e6 / quietUs, std::nullopt,
+                             "copies the list of " + std::to_string(before) +
+                                 "+ records for the worker; vs the median of " +
+                                 std::to_string(quiet.size()) + " bills before"});
+        figures().push_back(
+            {"longest bill commit during a rewrite", format("%.0f us", longestUs), quietText,
+             longestUs / quietUs, std::nullopt,
+             "the five-year file with about a quarter of its lines repeated (" +
+                 format("%.0f MB", static_cast<double>(longBytes) / 1e6) +
+                 "), rewritten on the worker thread in " + format("%.0f ms", rewriteMs) +
+                 " while " + std::to_string(during.size()) + " bills were committed (median " +
+                 format("%.0f us", median(during) * 1e6) + ", 99th percentile " +
+                 format("%.0f us", p99Us) + "); the disk's fsync waits, not the UI thread's work"});
+        figures().push_back({"bill commit that puts the rewrite in place",
+                             format("%.0f us", finishing * 1e6), quietText,
+                             finishing * 1e6 / quietUs, std::nullopt,
+                             "copies the last commits into the new file, syncs it, renames it, "
+                             "then commits the bill"});
+        reread.reset();
+        Db::open(qpath(paths().scratch("empty.db")));
+        fs::remove(dbPath);
+        fs::remove(paths().scratch("empty.db"));
+    }
+}
+BENCHMARK(BM_BillsDuringRewrite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The baseline of both backup figures: a deep copy of every record of every store, the least
 // that any whole-shop export or import has to touch.

@@ -59,7 +59,7 @@ std::vector<std::string> contentProblems(const RecordFile& file, std::vector<std
         if (data.records.empty()) continue;
         if (store == "meta") {
             for (const char* key : {"settings", "sync"}) {
-                const Record* value = file.find("meta", Key{std::string(key)});
+                const auto value = file.find("meta", Key{std::string(key)});
                 if (value && !value->is_object())
                     problems.push_back(std::string("meta \"") + key + "\" is not a map");
             }

@@ -62,10 +62,11 @@ void importAll(const Record& document) {
 
     transaction([&](Txn& txn) {
         for (const Store& store : allStores()) {
-            // Nothing of this store is staged yet, so the file's keys are all there are.
+            // Nothing of this store is staged yet, so the file's keys are all there are; only
+            // the keys are needed, so the records are not parsed.
             if (const StoreData* data = file().store(nameOf(store)))
-                for (const auto& entry : data->records)
-                    txn.erase(store, entry.first);
+                for (const StoredEntry& entry : data->entries)
+                    txn.erase(store, entry.key);
             const auto list = document.find(nameOf(store));
             if (list == document.end() || !list->is_array()) continue;
             for (const Record& item : *list) {

@@ -3,7 +3,10 @@
 #include "db.h"
 
 #include <algorithm>
+#include <future>
+#include <limits>
 #include <mutex>
+#include <thread>
 
 #include <QFile>
 #include <QStandardPaths>
@@ -21,9 +24,10 @@ struct Snapshot::Shared {
     std::unique_ptr<RecordFile> file;
     // Held by a commit while it applies its changes and by a reader while it copies a batch.
     std::mutex mutex;
-    // Per live snapshot, by store: the values records had before a later commit changed them
-    // (none: the record did not exist yet).
-    std::map<std::size_t, std::map<std::string, std::map<Key, std::optional<Record>>>> kept;
+    // Per live snapshot, by store: the texts records had before a later commit changed them
+    // (none: the record did not exist yet). Stored texts stay where they are for as long as the
+    // file is open, so keeping the old text costs no copy and no parse.
+    std::map<std::size_t, std::map<std::string, std::map<Key, std::optional<StoredText>>>> kept;
     std::size_t nextSlot = 0;
 };
 
@@ -109,6 +113,26 @@ std::optional<int> compareForFilter(const Record* v, const Record& wanted) {
 
 }  // namespace
 
+// Runs work(from, to) over [0, count) in a few slices on as many threads, this one included, when
+// there is enough to share; else all of it here.
+void inParallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    constexpr std::size_t perThread = 256;
+    const std::size_t threads = std::min<std::size_t>(
+        {count / perThread, std::max(1u, std::thread::hardware_concurrency()), 8});
+    if (threads <= 1) {
+        work(0, count);
+        return;
+    }
+    std::vector<std::future<void>> others;
+    const std::size_t slice = (count + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t)
+        others.push_back(
+            std::async(std::launch::async, work, t * slice, std::min(count, (t + 1) * slice)));
+    work(0, slice);
+    for (auto& other : others)
+        other.get();
+}
+
 // --- stores ---
 
 const std::vector<Store>& allStores() {
@@ -176,23 +200,124 @@ bool Filter::matches(const Key& key, const Record& record) const {
     }
 }
 
+// Turns the conditions of a filter on one indexed field into the range of values the index
+// looks up. Every record that passes the filter lies in the range; the range may hold more.
+class FilterIndex {
+public:
+    static std::optional<std::pair<std::string, IndexRange>> range(const Filter& filter) {
+        std::vector<const Filter*> leaves;
+        collect(filter, leaves);
+        const auto& indexed = RecordFile::indexedFields();
+        std::optional<std::pair<std::string, IndexRange>> result;
+        for (const Filter* leaf : leaves) {
+            if (std::find(indexed.begin(), indexed.end(), leaf->m_field) == indexed.end()) continue;
+            const auto bounds = boundsOf(*leaf);
+            if (!bounds) continue;
+            if (!result) {
+                result.emplace(leaf->m_field, *bounds);
+                continue;
+            }
+            if (result->first != leaf->m_field) continue;
+            IndexRange& r = result->second;
+            if (bounds->lowest && (!r.lowest || *r.lowest < *bounds->lowest))
+                r.lowest = bounds->lowest;
+            if (bounds->highest && (!r.highest || *bounds->highest < *r.highest))
+                r.highest = bounds->highest;
+        }
+        return result;
+    }
+
+private:
+    static void collect(const Filter& filter, std::vector<const Filter*>& leaves) {
+        if (filter.m_op != Filter::Op::And) {
+            leaves.push_back(&filter);
+            return;
+        }
+        for (const Filter& part : filter.m_parts)
+            collect(part, leaves);
+    }
+
+    // The values of the field that can pass one condition. Numbers compare with numbers and
+    // texts with texts only, so a number's range stops short of the texts.
+    static std::optional<IndexRange> boundsOf(const Filter& leaf) {
+        const Record& v = leaf.m_value;
+        if (v.is_string()) {
+            const IndexValue text = v.get<std::string>();
+            switch (leaf.m_op) {
+                case Filter::Op::Equals:
+                    return IndexRange{text, text};
+                case Filter::Op::LessThan:
+                case Filter::Op::LessOrEqual:
+                    return IndexRange{IndexValue(std::string()), text};
+                case Filter::Op::GreaterOrEqual:
+                    return IndexRange{text, std::nullopt};
+                default:
+                    return std::nullopt;
+            }
+        }
+        if (!v.is_number()) return std::nullopt;
+        // nlohmann compares an unsigned number past the int64 range with a signed one by casting
+        // it; leave such conditions to the full scan.
+        if (v.is_number_unsigned() &&
+            v.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        const IndexValue number = v.get<double>();
+        const IndexValue lowest = -std::numeric_limits<double>::infinity();
+        const IndexValue highest = std::numeric_limits<double>::infinity();
+        switch (leaf.m_op) {
+            case Filter::Op::Equals:
+                return IndexRange{number, number};
+            case Filter::Op::LessThan:
+            case Filter::Op::LessOrEqual:
+                return IndexRange{lowest, number};
+            case Filter::Op::GreaterOrEqual:
+                return IndexRange{number, highest};
+            default:
+                return std::nullopt;
+        }
+    }
+};
+
 // --- reading ---
 
 std::vector<Record> all(Store store, const std::optional<Filter>& filter,
                         const std::vector<SortOrder>& sort) {
-    const StoreData* data = file().store(storeKey(store));
+    const std::string name = storeKey(store);
+    const StoreData* data = file().store(name);
     if (!data) return {};
-    std::vector<std::pair<const Key*, const Record*>> hits;
-    for (const auto& [key, value] : data->records) {
-        if (!value.is_object()) continue;
-        if (!filter || filter->matches(key, value)) hits.emplace_back(&key, &value);
+    std::vector<const StoredEntry*> todo;
+    std::optional<std::vector<Key>> keys;
+    if (filter)
+        if (const auto range = FilterIndex::range(*filter))
+            keys = file().candidates(name, range->first, range->second);
+    if (keys) {
+        todo.reserve(keys->size());
+        for (const Key& key : *keys)
+            if (const StoredEntry* entry = data->find(key)) todo.push_back(entry);
+    } else {
+        todo.reserve(data->entries.size());
+        for (const StoredEntry& entry : data->entries)
+            todo.push_back(&entry);
     }
+    // Parsing is most of the work; the stored texts never change, so it is shared out.
+    std::vector<std::optional<Record>> parsed(todo.size());
+    inParallel(todo.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            Record value = parseStored(todo[i]->text);
+            if (value.is_object() && (!filter || filter->matches(todo[i]->key, value)))
+                parsed[i] = std::move(value);
+        }
+    });
+    std::vector<std::pair<Key, Record>> hits;
+    for (std::size_t i = 0; i < todo.size(); ++i)
+        if (parsed[i]) hits.emplace_back(todo[i]->key, std::move(*parsed[i]));
     if (!sort.empty()) {
         std::stable_sort(hits.begin(), hits.end(), [&](const auto& a, const auto& b) {
             for (const SortOrder& order : sort) {
                 Record sa, sb;
-                const int c = compareValues(fieldOf(*a.first, *a.second, order.field, sa),
-                                            fieldOf(*b.first, *b.second, order.field, sb));
+                const int c = compareValues(fieldOf(a.first, a.second, order.field, sa),
+                                            fieldOf(b.first, b.second, order.field, sb));
                 if (c != 0) return order.ascending ? c < 0 : c > 0;
             }
             return false;
@@ -200,32 +325,33 @@ std::vector<Record> all(Store store, const std::optional<Filter>& filter,
     }
     std::vector<Record> result;
     result.reserve(hits.size());
-    for (const auto& [key, value] : hits)
-        result.push_back(withId(*key, *value));
+    for (auto& [key, value] : hits) {
+        value["id"] = keyToJson(key);
+        result.push_back(std::move(value));
+    }
     return result;
 }
 
 std::optional<Record> get(Store store, std::int64_t id) {
-    const Record* value = file().find(storeKey(store), Key{id});
+    auto value = file().find(storeKey(store), Key{id});
     if (!value || !value->is_object()) return std::nullopt;
-    return withId(Key{id}, *value);
+    (*value)["id"] = id;
+    return value;
 }
 
 std::vector<std::pair<Key, Record>> stored(Store store, std::optional<std::size_t> limit) {
     std::vector<std::pair<Key, Record>> result;
     const StoreData* data = file().store(storeKey(store));
     if (!data) return result;
-    for (const auto& [key, value] : data->records) {
+    for (const StoredEntry& entry : data->entries) {
         if (limit && result.size() >= *limit) break;
-        result.emplace_back(key, value);
+        result.emplace_back(entry.key, parseStored(entry.text));
     }
     return result;
 }
 
 std::optional<Record> getMeta(const std::string& key) {
-    const Record* value = file().find(storeKey(meta), Key{key});
-    if (!value) return std::nullopt;
-    return *value;
+    return file().find(storeKey(meta), Key{key});
 }
 
 Filter dateRange(QDate from, QDate to) {
@@ -275,9 +401,7 @@ Record clean(Record record) {
 std::optional<Record> Txn::get(Store store, const Key& key) const {
     const auto staged = m_staged.find({storeKey(store), key});
     if (staged != m_staged.end()) return staged->second;
-    const Record* value = m_file.find(storeKey(store), key);
-    if (!value) return std::nullopt;
-    return *value;
+    return m_file.find(storeKey(store), key);
 }
 
 void Txn::set(Store store, const Key& key, Record value) {
@@ -312,7 +436,15 @@ std::int64_t Txn::add(Store store, Record value) {
 std::vector<std::pair<Key, Record>> Txn::entries(Store store) const {
     const std::string name = storeKey(store);
     std::map<Key, Record> view;
-    if (const StoreData* data = m_file.store(name)) view = data->records;
+    if (const StoreData* data = m_file.store(name)) {
+        std::vector<Record> parsed(data->entries.size());
+        inParallel(parsed.size(), [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                parsed[i] = parseStored(data->entries[i].text);
+        });
+        for (std::size_t i = 0; i < parsed.size(); ++i)
+            view.emplace_hint(view.end(), data->entries[i].key, std::move(parsed[i]));
+    }
     for (const auto& [id, value] : m_staged) {
         if (id.first != name) continue;
         if (value)
@@ -347,8 +479,9 @@ void runTransaction(const std::function<void(Txn&)>& body) {
                 if (!storeNamed(change.store)) continue;
                 auto& kept = stores[change.store];
                 if (kept.count(change.key)) continue;
-                const Record* old = live.file->find(change.store, change.key);
-                kept.emplace(change.key, old ? std::optional<Record>(*old) : std::nullopt);
+                const StoreData* data = live.file->store(change.store);
+                const StoredEntry* old = data ? data->find(change.key) : nullptr;
+                kept.emplace(change.key, old ? std::optional<StoredText>(old->text) : std::nullopt);
             }
         }
         live.file->commit(changes);
@@ -494,47 +627,51 @@ Snapshot::~Snapshot() {
 
 void Snapshot::forEach(Store store,
                        const std::function<void(const Key&, const Record&)>& visit) const {
-    // Batches are copied out under the lock and visited after it, so a commit on the other
-    // thread waits at most for one small copy, never for what the visitor does with it.
+    // Batches of texts are picked out under the lock and parsed and visited after it, so a
+    // commit on the other thread waits at most for one small copy, never for the parsing or
+    // for what the visitor does. The texts themselves stay put while the file is open, and the
+    // snapshot holds the file open.
     constexpr std::size_t batch = 64;
-    static const std::map<Key, Record> noRecords;
-    static const std::map<Key, std::optional<Record>> noneKept;
+    static const std::map<Key, std::optional<StoredText>> noneKept;
     const std::string name(store.name);
+    const auto byKey = [](const Key& key, const StoredEntry& entry) { return key < entry.key; };
     std::optional<Key> after;
-    std::vector<std::pair<Key, Record>> copied;
+    std::vector<StoredEntry> picked;
     bool done = false;
     while (!done) {
-        copied.clear();
+        picked.clear();
         {
             std::lock_guard lock(m_shared->mutex);
             const StoreData* data = m_shared->file->store(name);
-            const auto& records = data ? data->records : noRecords;
+            const StoredEntry* first = data ? data->entries.data() : nullptr;
+            const StoredEntry* last = data ? first + data->entries.size() : nullptr;
             const auto& byStore = m_shared->kept.at(m_slot);
             const auto keptIt = byStore.find(name);
             const auto& kept = keptIt == byStore.end() ? noneKept : keptIt->second;
-            auto live = after ? records.upper_bound(*after) : records.begin();
+            const StoredEntry* live = after ? std::upper_bound(first, last, *after, byKey) : first;
             auto old = after ? kept.upper_bound(*after) : kept.begin();
-            while (copied.size() < batch) {
-                if (live == records.end() && old == kept.end()) {
+            while (picked.size() < batch) {
+                if (live == last && old == kept.end()) {
                     done = true;
                     break;
                 }
-                // A kept value is what the snapshot saw under its key, whatever is there now.
-                if (old != kept.end() && (live == records.end() || !(live->first < old->first))) {
-                    if (live != records.end() && live->first == old->first) ++live;
+                // A kept text is what the snapshot saw under its key, whatever is there now.
+                if (old != kept.end() && (live == last || !(live->key < old->first))) {
+                    if (live != last && live->key == old->first) ++live;
                     after = old->first;
-                    if (old->second && old->second->is_object())
-                        copied.emplace_back(old->first, *old->second);
+                    if (old->second) picked.push_back(StoredEntry{old->first, *old->second});
                     ++old;
                 } else {
-                    after = live->first;
-                    if (live->second.is_object()) copied.emplace_back(live->first, live->second);
+                    after = live->key;
+                    picked.push_back(*live);
                     ++live;
                 }
             }
         }
-        for (const auto& [key, value] : copied)
-            visit(key, value);
+        for (const StoredEntry& entry : picked) {
+            const Record value = parseStored(entry.text);
+            if (value.is_object()) visit(entry.key, value);
+        }
     }
 }
 

@@ -64,6 +64,7 @@ public:
     bool matches(const Key& key, const Record& record) const;
 
 private:
+    friend class FilterIndex;
     enum class Op { Equals, LessThan, LessOrEqual, GreaterOrEqual, And };
     Filter(Op op, std::string field, Record value);
     Op m_op;
@@ -92,6 +93,11 @@ std::optional<Record> getMeta(const std::string& key);
 Filter dateRange(QDate from, QDate to);
 // 2025-03-05 for 5 March 2025.
 std::string dayKey(QDate date);
+
+// Runs work(from, to) over [0, count) in a few slices on as many threads, this one included, when
+// there are hundreds of items to share; else all of it on this thread. Reads of many records
+// parse and copy them this way.
+void inParallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work);
 
 // This device's number in the shop's sync, 0 when it has not joined one.
 std::int64_t device();

@@ -80,14 +80,23 @@ std::vector<Record> variantsWithProduct() {
         const std::int64_t key = product["id"].get<std::int64_t>();
         byKey.emplace(key, std::move(product));
     }
+    std::vector<Record> list = all(variants);
+    // Every variant gets a whole copy of its product, photo included: over a big catalogue the
+    // copying costs more than the reading, so it is shared out the same way.
+    std::vector<char> joined(list.size(), 0);
+    inParallel(list.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto productId = wholeNumber(list[i].value("productId", Record()));
+            const auto product = productId ? byKey.find(*productId) : byKey.end();
+            if (product == byKey.end()) continue;
+            list[i]["product"] = product->second;
+            joined[i] = 1;
+        }
+    });
     std::vector<Record> result;
-    for (Record& variant : all(variants)) {
-        const auto productId = wholeNumber(variant.value("productId", Record()));
-        const auto product = productId ? byKey.find(*productId) : byKey.end();
-        if (product == byKey.end()) continue;
-        variant["product"] = product->second;
-        result.push_back(std::move(variant));
-    }
+    result.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (joined[i]) result.push_back(std::move(list[i]));
     return result;
 }
 

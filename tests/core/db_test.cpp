@@ -197,6 +197,92 @@ TEST_F(DbTest, FiltersAndSortOrders) {
               (std::vector<std::int64_t>{5, 4, 3, 2, 1}));
 }
 
+// Filters on indexed fields look their candidates up; they must find exactly what checking every
+// record finds, before and after the records change and after the file is read again.
+TEST_F(DbTest, FiltersOnIndexedFieldsFindWhatAFullScanFinds) {
+    const std::vector<Record> productIds{5,
+                                         5.0,
+                                         5.5,
+                                         -5,
+                                         0,
+                                         "5",
+                                         nullptr,
+                                         Record::array({5}),
+                                         true,
+                                         4.9e18,
+                                         18446744073709551615ull,
+                                         -1,
+                                         2,
+                                         3,
+                                         7,
+                                         12.25,
+                                         "",
+                                         "12"};
+    const std::vector<Record> days{"2025-03-01", "2025-03-31", "2025-03-31T23:59",
+                                   "2025-04-01", "2025-02-28", 20250315,
+                                   nullptr,      "2026"};
+    auto record = [&](int i) {
+        Record r = rec({{"qty", i}});
+        if (i % 7 != 6)
+            r["productId"] = productIds[static_cast<std::size_t>(i) % productIds.size()];
+        if (i % 5 != 4) r["date"] = days[static_cast<std::size_t>(i) % days.size()];
+        if (i % 3 == 0) r["barcode"] = "ZC" + std::to_string(100000 + i % 40);
+        return r;
+    };
+    Db::transaction([&](Db::Txn& txn) {
+        for (int i = 1; i <= 700; ++i)
+            txn.set(Db::variants, Key{std::int64_t{i}}, record(i));
+    });
+
+    using Db::Filter;
+    const std::vector<std::pair<const char*, Filter>> filters{
+        {"equal whole", Filter::equals("productId", 5)},
+        {"equal real", Filter::equals("productId", 5.0)},
+        {"equal negative", Filter::equals("productId", -1)},
+        {"equal past int64", Filter::equals("productId", 18446744073709551615ull)},
+        {"equal text", Filter::equals("productId", "5")},
+        {"equal nothing", Filter::equals("productId", nullptr)},
+        {"equal list", Filter::equals("productId", Record::array({5}))},
+        {"less than", Filter::lessThan("productId", 5)},
+        {"less or equal", Filter::lessOrEqual("productId", 5.5)},
+        {"greater or equal", Filter::greaterOrEqual("productId", 3)},
+        {"text range", Filter::lessThan("productId", "2")},
+        {"month", Db::dateRange(QDate(2025, 3, 1), QDate(2025, 3, 31))},
+        {"day", Db::dateRange(QDate(2025, 3, 31), QDate(2025, 3, 31))},
+        {"number day", Filter::greaterOrEqual("date", 20250301)},
+        {"barcode", Filter::equals("barcode", "ZC100012")},
+        {"two fields", Filter::allOf({Filter::equals("productId", 5),
+                                      Filter::greaterOrEqual("date", "2025-03")})},
+        {"empty range", Filter::allOf({Filter::greaterOrEqual("date", "2025-04"),
+                                       Filter::lessThan("date", "2025-03")})},
+        {"mixed types", Filter::allOf({Filter::greaterOrEqual("productId", 0),
+                                       Filter::lessThan("productId", "9")})},
+    };
+    auto check = [&](const char* when) {
+        const std::vector<Record> everything = Db::all(Db::variants);
+        for (const auto& [what, filter] : filters) {
+            std::vector<std::int64_t> want;
+            for (const Record& r : everything)
+                if (filter.matches(Key{r["id"].get<std::int64_t>()}, Db::clean(r)))
+                    want.push_back(r["id"].get<std::int64_t>());
+            EXPECT_EQ(ids(Db::all(Db::variants, filter)), want) << what << ", " << when;
+        }
+    };
+    check("as written");
+
+    Db::transaction([&](Db::Txn& txn) {
+        for (int i = 1; i <= 700; i += 3)
+            txn.set(Db::variants, Key{std::int64_t{i}}, record(i + 1));
+        for (int i = 2; i <= 700; i += 11)
+            txn.erase(Db::variants, Key{std::int64_t{i}});
+        for (int i = 701; i <= 720; ++i)
+            txn.set(Db::variants, Key{std::int64_t{i}}, record(i));
+    });
+    check("after changes");
+    reopen();
+    check("read again");
+}
+
 TEST_F(DbTest, DayKeysAndStoreNames) {
     EXPECT_EQ(Db::dayKey(QDate(2025, 3, 5)), "2025-03-05");
     EXPECT_EQ(Db::dayKey(QDate(987, 12, 31)), "0987-12-31");
