@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <QDir>
@@ -26,16 +27,18 @@ namespace {
 
 using Stopwatch = std::chrono::steady_clock;
 
-double msSince(Stopwatch::time_point start) {
-    return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
+double msBetween(Stopwatch::time_point start, Stopwatch::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Shows the window and waits for its first frame; false when none comes within 30 s.
-bool firstFrame(QQuickWindow& window) {
+// Shows the window and waits for its first frame; none when it does not come within 30 s.
+// The moment is taken when the frame ends, before the swap: the login screen starts its
+// first-open work on the swap, and that work comes after the first frame.
+std::optional<Stopwatch::time_point> firstFrame(QQuickWindow& window) {
     QEventLoop loop;
-    bool drawn = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-        drawn = true;
+    std::optional<Stopwatch::time_point> drawn;
+    QObject::connect(&window, &QQuickWindow::afterFrameEnd, &loop, [&] {
+        if (!drawn) drawn = Stopwatch::now();
         loop.quit();
     });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
@@ -71,13 +74,14 @@ int main(int argc, char** argv) {
     Start::steps().dataFolder = [dataFolder] { Vault::start(dataFolder); };
 
     constexpr int kRuns = 5;
-    std::vector<double> starts, empties;
+    std::vector<double> starts, sequences, empties;
     for (int run = 0; run < kRuns; ++run) {
         const QString db = scratch.filePath(QStringLiteral("run%1.db").arg(run));
         if (!QFile::copy(fixture, db)) return 1;
         {
             const auto begin = Stopwatch::now();
             Start::run(db);
+            sequences.push_back(msBetween(begin, Stopwatch::now()));
             Auth::setUser(std::nullopt);
             QQmlApplicationEngine engine;
             engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -85,15 +89,17 @@ int main(int argc, char** argv) {
             auto* window = engine.rootObjects().isEmpty()
                                ? nullptr
                                : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-            if (!window || !firstFrame(*window)) return 1;
-            starts.push_back(msSince(begin));
+            const auto frame = window ? firstFrame(*window) : std::nullopt;
+            if (!frame) return 1;
+            starts.push_back(msBetween(begin, *frame));
             window->close();
         }
         {
             const auto begin = Stopwatch::now();
             QQuickWindow empty;
-            if (!firstFrame(empty)) return 1;
-            empties.push_back(msSince(begin));
+            const auto frame = firstFrame(empty);
+            if (!frame) return 1;
+            empties.push_back(msBetween(begin, *frame));
         }
         QFile::remove(db);
     }
@@ -102,6 +108,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %14s %16s %7s\n", "figure", "value", "baseline", "ratio");
     std::printf("%-34s %11.0f ms %13.1f ms %7.1f\n", "start to the login's first frame", start,
                 empty, start / empty);
+    std::printf("%-34s %11.0f ms\n", "of which the start sequence", median(sequences));
     std::printf(
         "start to the login's first frame: the start sequence over %s (database open, data "
         "folder, bin purge) and the window's first frame, vs an empty window's first "
