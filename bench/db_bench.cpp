@@ -2,6 +2,7 @@
 // over a five-year shop, each figure beside a baseline that the same run measures, with a
 // summary table at the end. The billing figures are in billing_bench.cpp; this file runs them all.
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -327,9 +328,19 @@ void BM_VariantReads(benchmark::State& state) {
             codes.push_back(variant.value("barcode", std::string()));
         texts.push_back(variant.dump());
     }
-    for (const auto& [key, product] : Db::stored(Db::products))
+    std::map<std::int64_t, Record> productByKey;
+    for (const auto& [key, product] : Db::stored(Db::products)) {
         texts.push_back(product.dump());
-    std::vector<double> byCode, lookup, scan, both, joined, parse;
+        productByKey.emplace(std::get<std::int64_t>(key), product);
+    }
+    // The product each variant's copy will hold: making those copies alone is the least the
+    // join can cost, whatever the reading.
+    std::vector<const Record*> productOf;
+    for (const auto& [key, variant] : Db::stored(Db::variants)) {
+        const auto product = productByKey.find(variant.value("productId", std::int64_t{0}));
+        if (product != productByKey.end()) productOf.push_back(&product->second);
+    }
+    std::vector<double> byCode, lookup, scan, both, joined, copies, parse;
     std::size_t found = 0, products = 0, variants = 0, withProduct = 0;
     for (auto _ : state) {
         for (const std::string& code : codes) {
@@ -345,11 +356,26 @@ void BM_VariantReads(benchmark::State& state) {
             lookup.push_back(secondsSince(start));
             found += hit ? 1 : 0;
         }
+        // Both the call and its floor start with the memory freed so far given back to the
+        // system, as a screen opening after other work would find it.
+        malloc_trim(0);
         {
             const auto start = Stopwatch::now();
             const std::vector<Record> list = Db::variantsWithProduct();
             joined.push_back(secondsSince(start));
             withProduct = list.size();
+        }
+        malloc_trim(0);
+        {
+            // Fresh memory for every copy, as the call itself needs, on the same threads.
+            const auto start = Stopwatch::now();
+            std::vector<Record> made(productOf.size());
+            Db::inParallel(productOf.size(), [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i)
+                    made[i] = *productOf[i];
+            });
+            copies.push_back(secondsSince(start));
+            benchmark::DoNotOptimize(made.data());
         }
         {
             const auto start = Stopwatch::now();
@@ -380,6 +406,7 @@ void BM_VariantReads(benchmark::State& state) {
     const double codeUs = medianCounter(state, "barcode_us", byCode, 1e6);
     const double lookupUs = medianCounter(state, "variant_by_barcode_us", lookup, 1e6);
     const double joinedMs = medianCounter(state, "variants_with_product_ms", joined, 1e3);
+    const double copiesMs = medianCounter(state, "product_copies_ms", copies, 1e3);
     const double scanUs = medianCounter(state, "scan_us", scan, 1e6);
     const double bothMs = medianCounter(state, "products_and_variants_ms", both, 1e3);
     const double parseMs = medianCounter(state, "nlohmann_parse_ms", parse, 1e3);
@@ -403,6 +430,11 @@ void BM_VariantReads(benchmark::State& state) {
                              " variants, each with a copy of its product, vs nlohmann::json "
                              "parsing the texts of every product and variant; medians (target "
                              "50 ms)"});
+    figures().push_back({"product copies alone", format("%.1f ms", copiesMs),
+                         format("%.1f ms", joinedMs), copiesMs / joinedMs, std::nullopt,
+                         "a copy of its product for each variant, photo included, in fresh "
+                         "memory on the same threads with nothing read, vs the whole call; "
+                         "medians"});
 }
 BENCHMARK(BM_VariantReads)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -75,28 +75,39 @@ std::optional<Record> variantByBarcode(const QString& code) {
 }
 
 std::vector<Record> variantsWithProduct() {
-    std::map<std::int64_t, Record> byKey;
+    struct Product {
+        Record record;
+        std::size_t lastUse = 0;  // the last variant in the list that names it
+    };
+    std::map<std::int64_t, Product> byKey;
     for (Record& product : all(products)) {
         const std::int64_t key = product["id"].get<std::int64_t>();
-        byKey.emplace(key, std::move(product));
+        byKey.emplace(key, Product{std::move(product), 0});
     }
     std::vector<Record> list = all(variants);
+    std::vector<Product*> productOf(list.size(), nullptr);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto productId = wholeNumber(list[i].value("productId", Record()));
+        const auto product = productId ? byKey.find(*productId) : byKey.end();
+        if (product == byKey.end()) continue;
+        productOf[i] = &product->second;
+        product->second.lastUse = i;
+    }
     // Every variant gets a whole copy of its product, photo included: over a big catalogue the
-    // copying costs more than the reading, so it is shared out the same way.
-    std::vector<char> joined(list.size(), 0);
+    // copying costs more than the reading, so it is shared out the same way, and the last variant
+    // of each product takes the parsed record itself once every other copy is made.
     inParallel(list.size(), [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const auto productId = wholeNumber(list[i].value("productId", Record()));
-            const auto product = productId ? byKey.find(*productId) : byKey.end();
-            if (product == byKey.end()) continue;
-            list[i]["product"] = product->second;
-            joined[i] = 1;
-        }
+        for (std::size_t i = from; i < to; ++i)
+            if (productOf[i] && productOf[i]->lastUse != i)
+                list[i]["product"] = productOf[i]->record;
     });
     std::vector<Record> result;
     result.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (joined[i]) result.push_back(std::move(list[i]));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!productOf[i]) continue;
+        if (productOf[i]->lastUse == i) list[i]["product"] = std::move(productOf[i]->record);
+        result.push_back(std::move(list[i]));
+    }
     return result;
 }
 

@@ -110,3 +110,27 @@ TEST_F(ProductsTest, VariantsWithProductLeaveOutThoseWhoseProductIsGone) {
     EXPECT_EQ(list[0]["size"], "32");
     EXPECT_EQ(list[0]["product"].dump(), R"({"name":"Jeans","id":2})");
 }
+
+// Enough variants to be copied on several threads, each product named by variants spread through
+// the list: every variant, first or last of its product, holds the whole stored product.
+TEST_F(ProductsTest, VariantsWithProductEachHoldTheWholeProductInKeyOrder) {
+    const std::vector<std::string> names{"Shirt", "Jeans", "Kurta"};
+    Db::transaction([&](Db::Txn& txn) {
+        for (const std::string& name : names)
+            Db::put(txn, Db::products, std::nullopt,
+                    Record{{"name", name}, {"photo", std::string(3000, name[0])}});
+        for (int i = 0; i < 900; ++i)
+            Db::put(txn, Db::variants, std::nullopt,
+                    Record{{"productId", i % 4 == 3 ? 9 : 1 + i % 3}, {"size", std::to_string(i)}});
+    });
+    const auto list = Db::variantsWithProduct();
+    ASSERT_EQ(list.size(), 675u);
+    std::int64_t previous = 0;
+    for (const Record& variant : list) {
+        EXPECT_GT(variant["id"].get<std::int64_t>(), previous);
+        previous = variant["id"].get<std::int64_t>();
+        const auto product = Db::get(Db::products, variant["productId"].get<std::int64_t>());
+        ASSERT_TRUE(product);
+        ASSERT_EQ(variant["product"], *product) << variant["size"];
+    }
+}
