@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <QFile>
 #include <QSignalSpy>
+#include <atomic>
+#include <thread>
 
 #include "db_file.h"
 #include "test_support.h"
@@ -379,4 +381,41 @@ TEST_F(DbTest, ASnapshotKeepsSeeingTheMomentItWasTaken) {
     EXPECT_EQ(after.size(), 150u);
     EXPECT_EQ(after[6], "7=changed again");
     EXPECT_EQ(after.back(), "151=new");
+}
+
+// The data-folder save walks its snapshot on a worker thread while the counter goes on
+// committing: every walk on that thread still sees exactly the moment it was taken.
+TEST_F(DbTest, ASnapshotReadOnAnotherThreadIsUntouchedByCommitsMeanwhile) {
+    for (int i = 1; i <= 300; ++i)
+        Db::save(Db::products, {{"name", "P" + std::to_string(i)}});
+    const auto walk = [](const Db::Snapshot& snap) {
+        std::vector<std::string> seen;
+        snap.forEach(Db::products, [&](const Key& key, const Record& value) {
+            seen.push_back(keyText(key) + "=" + value["name"].get<std::string>());
+        });
+        return seen;
+    };
+    const auto snap = Db::snapshot();
+    const auto expected = walk(*snap);
+    std::atomic<bool> stop{false};
+    std::atomic<int> walks{0};
+    std::vector<std::string> differing;
+    std::thread reader([&] {
+        while (!stop || walks == 0) {
+            if (auto seen = walk(*snap); seen != expected) differing = std::move(seen);
+            ++walks;
+        }
+    });
+    for (int i = 1; i <= 200; ++i) {
+        Db::transaction([&](Db::Txn& txn) {
+            Db::put(txn, Db::products, i, rec({{"name", "changed " + std::to_string(i)}}));
+            Db::del(txn, Db::products, 301 - i);
+            Db::put(txn, Db::products, std::nullopt, rec({{"name", "new"}}));
+        });
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(walks, 0);
+    EXPECT_THAT(differing, ::testing::IsEmpty());
+    EXPECT_EQ(walk(*Db::snapshot()).front(), "1=changed 1");
 }
