@@ -28,6 +28,15 @@ std::optional<Record> counter(const std::string& name) {
     return Db::getMeta("counter_" + name);
 }
 
+// The products a snapshot holds, as "key=name" in its walking order.
+std::vector<std::string> walk(const Db::Snapshot& snap) {
+    std::vector<std::string> seen;
+    snap.forEach(Db::products, [&](const Key& key, const Record& value) {
+        seen.push_back(keyText(key) + "=" + value["name"].get<std::string>());
+    });
+    return seen;
+}
+
 }  // namespace
 
 using DbTest = FreshDb;
@@ -360,13 +369,6 @@ TEST_F(DbTest, ASnapshotKeepsSeeingTheMomentItWasTaken) {
     // More records than one reading batch, so the walk resumes after commits in between.
     for (int i = 1; i <= 150; ++i)
         Db::save(Db::products, {{"name", "P" + std::to_string(i)}});
-    const auto walk = [](const Db::Snapshot& snap) {
-        std::vector<std::string> seen;
-        snap.forEach(Db::products, [&](const Key& key, const Record& value) {
-            seen.push_back(keyText(key) + "=" + value["name"].get<std::string>());
-        });
-        return seen;
-    };
     auto before = Db::snapshot();
     const auto expected = walk(*before);
     ASSERT_EQ(expected.size(), 150u);
@@ -388,13 +390,6 @@ TEST_F(DbTest, ASnapshotKeepsSeeingTheMomentItWasTaken) {
 TEST_F(DbTest, ASnapshotReadOnAnotherThreadIsUntouchedByCommitsMeanwhile) {
     for (int i = 1; i <= 300; ++i)
         Db::save(Db::products, {{"name", "P" + std::to_string(i)}});
-    const auto walk = [](const Db::Snapshot& snap) {
-        std::vector<std::string> seen;
-        snap.forEach(Db::products, [&](const Key& key, const Record& value) {
-            seen.push_back(keyText(key) + "=" + value["name"].get<std::string>());
-        });
-        return seen;
-    };
     const auto snap = Db::snapshot();
     const auto expected = walk(*snap);
     std::atomic<bool> stop{false};
