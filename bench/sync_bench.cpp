@@ -4,7 +4,7 @@
 //  - idle syncs per second (nothing to send or receive) for 200 devices over 50 shops, with
 //    p50 and p99 latency, against cpp-httplib's plain hello-world on the same machine.
 // Both storage back-ends; PostgreSQL runs in a cluster of its own and is left out when its
-// server programs are missing.
+// server programs are missing or the service is built without it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -218,6 +218,7 @@ int main(int argc, char** argv) {
     std::printf("| figure | value | baseline | ratio | target |\n|---|---|---|---|---|\n");
     report("SQLite", "sqlite:" + dir.filePath("service.db").toStdString(),
            "sqlite:" + dir.filePath("direct.db").toStdString(), hello);
+#if ZELMAR_WITH_POSTGRES
     PgCluster cluster;
     if (const auto problem = cluster.problem()) {
         std::printf("PostgreSQL left out: %s\n", problem->c_str());
@@ -225,5 +226,8 @@ int main(int argc, char** argv) {
     }
     report("PostgreSQL", cluster.createDatabase().toStdString(),
            cluster.createDatabase().toStdString(), hello);
+#else
+    std::printf("PostgreSQL left out: the service is built without it\n");
+#endif
     return 0;
 }

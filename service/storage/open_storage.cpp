@@ -1,7 +1,13 @@
 // Picks the storage back-end by the form of its URL.
-#include "postgres/postgres_storage.h"
 #include "sqlite/sqlite_storage.h"
 #include "storage.h"
+
+#ifndef ZELMAR_WITH_POSTGRES
+#error "ZELMAR_WITH_POSTGRES must be 1 or 0: whether the service is built with PostgreSQL"
+#endif
+#if ZELMAR_WITH_POSTGRES
+#include "postgres/postgres_storage.h"
+#endif
 
 namespace service {
 
@@ -12,8 +18,13 @@ std::unique_ptr<Storage> open_storage(const std::string& url) {
         if (path.empty()) throw StorageError("The sqlite: address needs a file path.");
         return openSqlite(path);
     }
-    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
+    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
+#if ZELMAR_WITH_POSTGRES
         return openPostgres(url);
+#else
+        throw StorageError("This service was built without PostgreSQL; use sqlite:PATH.");
+#endif
+    }
     throw StorageError("Unknown database address; use sqlite:PATH or postgresql://...");
 }
 

@@ -84,7 +84,8 @@ public:
     virtual bool inShop(const std::string& shop, const std::function<void(ShopTxn&)>& body) = 0;
 };
 
-// "sqlite:PATH" or "postgresql://…" (also "postgres://…"). Throws StorageError.
+// "sqlite:PATH" or "postgresql://…" (also "postgres://…"). Throws StorageError, also for a
+// PostgreSQL address when the service was built without PostgreSQL (ZELMAR_WITH_POSTGRES=OFF).
 std::unique_ptr<Storage> open_storage(const std::string& url);
 
 }  // namespace service

@@ -191,7 +191,7 @@ TEST_P(Convergence, DevicesAndTheServiceEndUpEqual) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Convergence,
-                         ::testing::Values("sqlite", "postgres", "postgres_two_nodes"),
+                         ::testing::ValuesIn(builtBackends({"postgres", "postgres_two_nodes"})),
                          backendName);
 
 }  // namespace

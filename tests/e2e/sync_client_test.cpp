@@ -424,7 +424,6 @@ TEST_P(SyncClient, ABurstOfWritesLeadsToOneRunAfterTheLast) {
     EXPECT_EQ(sending, (std::vector<std::size_t>{5}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SyncClient, ::testing::Values("sqlite", "postgres"),
-                         backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, SyncClient, ::testing::ValuesIn(builtBackends()), backendName);
 
 }  // namespace

@@ -316,6 +316,6 @@ TEST(ServiceHttps, ServesTheCallsOverTlsWithItsCertificate) {
     EXPECT_EQ(RawClient(service.port()).get("/api/status").status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Service, ::testing::Values("sqlite", "postgres"), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, Service, ::testing::ValuesIn(builtBackends()), backendName);
 
 }  // namespace

@@ -347,7 +347,6 @@ TEST_P(ShopPageTest, OrdersOfASharedServiceGoToTheirOwnShop) {
     EXPECT_EQ(here.json["changes"].size(), 0u) << here.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ShopPageTest, ::testing::Values("sqlite", "postgres"),
-                         backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ShopPageTest, ::testing::ValuesIn(builtBackends()), backendName);
 
 }  // namespace

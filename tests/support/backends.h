@@ -1,10 +1,12 @@
 // The storage back-ends the service tests run on: a SQLite file in the test's folder, or a fresh
-// database of one PostgreSQL cluster that the test binary starts for itself.
+// database of one PostgreSQL cluster that the test binary starts for itself (only when the
+// service is built with PostgreSQL).
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QString>
@@ -12,10 +14,23 @@
 
 #include "service_process.h"
 
+// The back-ends of this build, as test parameters: "sqlite", then the given PostgreSQL ones when
+// the service is built with PostgreSQL (builtBackends({"postgres", "postgres_two_nodes"})).
+inline std::vector<std::string> builtBackends(const std::vector<std::string>& postgres) {
+    std::vector<std::string> backends{"sqlite"};
+    if (ZELMAR_WITH_POSTGRES) backends.insert(backends.end(), postgres.begin(), postgres.end());
+    return backends;
+}
+inline std::vector<std::string> builtBackends() {
+    return builtBackends({"postgres"});
+}
+
+#if ZELMAR_WITH_POSTGRES
 inline PgCluster& pgCluster() {
     static PgCluster cluster;
     return cluster;
 }
+#endif
 
 // The --db address of a new, empty database; none (with the reason) when the back-end cannot run
 // here.
@@ -23,11 +38,16 @@ inline std::optional<QString> freshDatabase(const std::string& backend, const QT
                                             std::string& why) {
     if (backend == "sqlite")
         return QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("service.db"));
+#if ZELMAR_WITH_POSTGRES
     if (const auto problem = pgCluster().problem()) {
         why = *problem;
         return std::nullopt;
     }
     return pgCluster().createDatabase();
+#else
+    why = "the service is built without PostgreSQL";
+    return std::nullopt;
+#endif
 }
 
 inline std::string backendName(const ::testing::TestParamInfo<std::string>& info) {

@@ -1,5 +1,5 @@
 // The real zelmar-service as a child process on a free loopback port, and a PostgreSQL cluster
-// of its own for the tests that run the service on PostgreSQL.
+// of its own for the tests that run the service on PostgreSQL (when it is built with it).
 #pragma once
 
 #include <optional>
@@ -17,6 +17,9 @@
 
 #ifndef ZELMAR_SERVICE_EXE
 #error "ZELMAR_SERVICE_EXE must name the zelmar-service executable"
+#endif
+#ifndef ZELMAR_WITH_POSTGRES
+#error "ZELMAR_WITH_POSTGRES must be 1 or 0: whether zelmar-service is built with PostgreSQL"
 #endif
 
 class ServiceProcess {
@@ -75,6 +78,7 @@ private:
     int m_port = 0;
 };
 
+#if ZELMAR_WITH_POSTGRES
 // A throw-away PostgreSQL cluster on a free loopback port, for as long as the object lives.
 // As root the server runs as the "postgres" user, since PostgreSQL refuses to run as root.
 class PgCluster {
@@ -177,3 +181,4 @@ private:
     bool m_started = false;
     std::string m_problem;
 };
+#endif
