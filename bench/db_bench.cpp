@@ -28,14 +28,14 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "backup.h"
+#include "backup/backup.h"
+#include "backup/vault.h"
 #include "bench_support.h"
-#include "db.h"
-#include "db_file.h"
-#include "products.h"
-#include "record.h"
-#include "report.h"
-#include "vault.h"
+#include "documents/report.h"
+#include "stock/products.h"
+#include "store/db.h"
+#include "store/db_file.h"
+#include "store/record.h"
 
 extern char** environ;
 

@@ -8,12 +8,12 @@
 #include <QRegularExpression>
 
 #include "bench_support.h"
-#include "db.h"
-#include "gst.h"
-#include "pdfs/pdfs.h"
-#include "products.h"
-#include "report.h"
-#include "settings.h"
+#include "documents/pdfs/pdfs.h"
+#include "documents/report.h"
+#include "sales/gst.h"
+#include "stock/products.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 namespace {
 

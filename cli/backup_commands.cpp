@@ -5,9 +5,10 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "backup.h"
-#include "db.h"
-#include "db_file.h"
+#include "backup/backup.h"
+#include "errors.h"
+#include "store/db.h"
+#include "store/db_file.h"
 
 namespace cli {
 

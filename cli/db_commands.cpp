@@ -2,15 +2,16 @@
 #include "db_commands.h"
 
 #include "backup_commands.h"
+#include "errors.h"
 
 #include <iomanip>
 #include <map>
 
 #include <QFileInfo>
 
-#include "db.h"
-#include "db_file.h"
 #include "doc_commands.h"
+#include "store/db.h"
+#include "store/db_file.h"
 
 namespace cli {
 

@@ -8,12 +8,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "db.h"
-#include "eway.h"
-#include "pdfs/pdfs.h"
-#include "products.h"
-#include "report.h"
-#include "settings.h"
+#include "documents/pdfs/pdfs.h"
+#include "documents/report.h"
+#include "errors.h"
+#include "sales/eway.h"
+#include "stock/products.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 namespace cli {
 

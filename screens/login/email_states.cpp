@@ -1,10 +1,10 @@
 // Recovery e-mail and forgot-password screens: each button runs a flow step, the screen
 // redraws while it waits, and a finished flow closes the page with its note.
-#include "email_states.h"
+#include "login/email_states.h"
 
 #include <QPointer>
 
-#include "shell.h"
+#include "kit/shell.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QQmlEngine>
 #include <QString>
 
-#include "email_flows.h"
+#include "users/email_flows.h"
 
 class RecoveryEmailState : public QObject {
     Q_OBJECT

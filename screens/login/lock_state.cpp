@@ -1,9 +1,9 @@
 // Lock screen: the flow's answers turned into closing the lock or going back to the login.
-#include "lock_state.h"
+#include "login/lock_state.h"
 
 #include <QPointer>
 
-#include "shell.h"
+#include "kit/shell.h"
 
 LockState::LockState(QObject* parent) : QObject(parent) {}
 

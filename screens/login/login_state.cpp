@@ -1,15 +1,15 @@
 // Login screen: the flow's answers turned into pages, and the first-open data-folder step.
-#include "login_state.h"
+#include "login/login_state.h"
 
 #include <memory>
 
 #include <QPointer>
 
-#include "db.h"
-#include "screen_prompts.h"
-#include "settings.h"
-#include "shell.h"
-#include "vault.h"
+#include "backup/vault.h"
+#include "kit/screen_prompts.h"
+#include "kit/shell.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 LoginState::LoginState(QObject* parent) : QObject(parent) {
     if (const auto logo = Db::logoBytes())

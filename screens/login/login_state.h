@@ -6,7 +6,7 @@
 #include <QQmlEngine>
 #include <QString>
 
-#include "login_flow.h"
+#include "users/login_flow.h"
 
 class LoginState : public QObject {
     Q_OBJECT

@@ -1,13 +1,13 @@
 // The login and lock screens' states: shop name, the new-device section, the lock flag's life.
-#include "login_state.h"
-#include "email_states.h"
-#include "lock_state.h"
+#include "login/login_state.h"
+#include "login/email_states.h"
+#include "login/lock_state.h"
 
 #include <QSignalSpy>
 
 #include "app_state.h"
-#include "settings.h"
-#include "shell.h"
+#include "kit/shell.h"
+#include "store/settings.h"
 #include "test_support.h"
 
 namespace {

@@ -1,0 +1,114 @@
+// Variants, barcodes, product deletion and variant lookups.
+#include "stock/products.h"
+
+#include <map>
+#include <set>
+
+#include "store/bin.h"
+
+namespace Db {
+
+namespace {
+
+QString padded(std::int64_t n, int width) {
+    return QString::number(n).rightJustified(width, QLatin1Char('0'));
+}
+
+bool sameKey(const Record& value, std::int64_t key) {
+    return wholeNumber(value) == key;
+}
+
+}  // namespace
+
+std::int64_t saveVariant(Txn& txn, std::optional<std::int64_t> key, const Record& variant) {
+    if (!key) return put(txn, variants, std::nullopt, variant);
+    const auto old = txn.get(variants, Key{*key});
+    const Record change = addNumbers(variant.value("qty", Record(0)),
+                                     negated(old ? old->value("qty", Record(0)) : Record(0)));
+    put(txn, variants, *key, variant);
+    if (old && change != 0) {
+        Record op = Record::object();
+        op["t"] = "qty";
+        op["id"] = *key;
+        op["q"] = change;
+        enqueue(txn, std::move(op));
+    }
+    return *key;
+}
+
+QString newBarcode(Txn& txn) {
+    // Codes typed by hand, imported, or made before this device joined sync may already hold
+    // the next number; a code is unique among variants, so such numbers are passed over.
+    std::set<std::string> taken;
+    for (const auto& [key, v] : txn.entries(variants))
+        if (v.is_object()) taken.insert(utf8(textField(v, "barcode")));
+    const std::int64_t dev = device();
+    while (true) {
+        const std::int64_t n = nextCounter(txn, "barcode");
+        const QString code = dev == 0 ? QStringLiteral("2") + padded(n, 7)
+                                      : QStringLiteral("2") + padded(dev, 2) + padded(n, 5);
+        if (!taken.count(utf8(code))) return code;
+    }
+}
+
+void deleteProduct(std::int64_t key) {
+    transaction([&](Txn& txn) {
+        std::vector<std::pair<Store, std::int64_t>> pairs{{products, key}};
+        for (const auto& [variantKey, v] : txn.entries(variants)) {
+            const auto* k = std::get_if<std::int64_t>(&variantKey);
+            if (k && v.is_object() && sameKey(v.value("productId", Record()), key))
+                pairs.emplace_back(variants, *k);
+        }
+        _toBin(txn, pairs);
+        for (std::size_t i = 1; i < pairs.size(); ++i)
+            del(txn, variants, pairs[i].second);
+        del(txn, products, key);
+    });
+}
+
+std::optional<Record> variantByBarcode(const QString& code) {
+    // An empty code names nothing, even where an imported variant has an empty barcode.
+    if (code.trimmed().isEmpty()) return std::nullopt;
+    const auto found = all(variants, Filter::equals("barcode", utf8(code.trimmed())));
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+std::vector<Record> variantsWithProduct() {
+    struct Product {
+        Record record;
+        std::size_t lastUse = 0;  // the last variant in the list that names it
+    };
+    std::map<std::int64_t, Product> byKey;
+    for (Record& product : all(products)) {
+        const std::int64_t key = product["id"].get<std::int64_t>();
+        byKey.emplace(key, Product{std::move(product), 0});
+    }
+    std::vector<Record> list = all(variants);
+    std::vector<Product*> productOf(list.size(), nullptr);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto productId = wholeNumber(list[i].value("productId", Record()));
+        const auto product = productId ? byKey.find(*productId) : byKey.end();
+        if (product == byKey.end()) continue;
+        productOf[i] = &product->second;
+        product->second.lastUse = i;
+    }
+    // Every variant gets a whole copy of its product, photo included: over a big catalogue the
+    // copying costs more than the reading, so it is shared out the same way, and the last variant
+    // of each product takes the parsed record itself once every other copy is made.
+    inParallel(list.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (productOf[i] && productOf[i]->lastUse != i)
+                list[i]["product"] = productOf[i]->record;
+    });
+    std::vector<Record> result;
+    result.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!productOf[i]) continue;
+        if (productOf[i]->lastUse == i) list[i]["product"] = std::move(productOf[i]->record);
+        result.push_back(std::move(list[i]));
+    }
+    return result;
+}
+
+}  // namespace Db
