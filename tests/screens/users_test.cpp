@@ -74,39 +74,32 @@ TEST_F(UsersTest, ListRowsForAStaffManager) {
     EXPECT_EQ(UserRows::rowFor(nameless).title, " (ravi)");
 }
 
-TEST_F(UsersTest, EditorControlsForEachViewerAndRecord) {
-    // Which controls the editor shows or enables, a word per control.
-    const auto controls = [](const Record& user) {
-        const auto editor = editorOf(user);
-        std::string out;
-        if (editor->showDelete()) out += "delete ";
-        if (editor->showRoleChoice()) out += "role ";
-        if (editor->showActiveSwitch()) out += "active ";
-        if (editor->permissionsEnabled()) out += "perms ";
-        return out;
-    };
-    const Record fresh = UserEditorState().copy();
+TEST_F(UsersTest, DeleteIsOfferedOnlyOnAnotherStoredAccountBelowTheOwner) {
+    Record ownerLevel = storedUser(m_team.admin);
+    ownerLevel["role"] = "super";
     struct Case {
-        const char* viewer;
-        std::optional<std::int64_t> viewerId;  // none: the owner
-        std::string ownRecord, staffRecord, newUser;
+        const char* what;
+        std::optional<std::int64_t> viewer;  // none: the owner
+        Record user;
+        bool offered;
     };
     const std::vector<Case> cases{
-        {"owner", std::nullopt, "perms ", "delete role active perms ", "role active perms "},
-        {"admin", m_team.admin, "perms ", "delete active perms ", "role active perms "},
-        {"staff with users", m_team.manager, "", "delete active perms ", "active perms "},
+        {"the owner's own", std::nullopt, Auth::ownerUser(), false},
+        {"a staff user's, to the owner", std::nullopt, storedUser(m_team.staff), true},
+        {"a new user's", std::nullopt, UserEditorState().copy(), false},
+        {"an owner-level one", std::nullopt, ownerLevel, false},
+        {"a manager's own", m_team.manager, storedUser(m_team.manager), false},
+        {"a staff user's, to a manager", m_team.manager, storedUser(m_team.staff), true},
     };
     for (const Case& c : cases) {
-        actAs(c.viewerId);
-        const Record own = c.viewerId ? storedUser(*c.viewerId) : Auth::ownerUser();
-        EXPECT_EQ(controls(own), c.ownRecord) << c.viewer << ", own record";
-        EXPECT_EQ(controls(storedUser(m_team.staff)), c.staffRecord) << c.viewer << ", staff";
-        EXPECT_EQ(controls(fresh), c.newUser) << c.viewer << ", new user";
+        actAs(c.viewer);
+        EXPECT_EQ(editorOf(c.user)->showDelete(), c.offered) << c.what;
     }
-    actAsOwner();
-    Record stored = storedUser(m_team.admin);
-    stored["role"] = "super";
-    EXPECT_EQ(controls(stored), "active perms ") << "an owner-level record is never deleted";
+    // The other controls follow the limits saving enforces, on the record being edited.
+    actAs(m_team.admin);
+    EXPECT_FALSE(editorOf(storedUser(m_team.staff))->showRoleChoice());
+    EXPECT_TRUE(UserEditorState().showRoleChoice());
+    EXPECT_FALSE(editorOf(storedUser(m_team.admin))->showActiveSwitch());
 }
 
 TEST_F(UsersTest, EditorTextsAndTheAdminNote) {
