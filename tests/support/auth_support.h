@@ -27,6 +27,23 @@ inline std::int64_t addUser(const std::string& username, const QString& password
     return Db::save(Db::users, user);
 }
 
+// One account of every kind a users screen tells apart.
+struct Team {
+    std::int64_t admin;    // "boss"
+    std::int64_t admin2;   // "boss2", disabled
+    std::int64_t manager;  // "clerk", a staff user who may manage users
+    std::int64_t staff;    // "ravi"
+};
+
+inline Team addTeam() {
+    Team team{};
+    team.admin = addUser("boss", QStringLiteral("p"), "admin");
+    team.admin2 = addUser("boss2", QStringLiteral("p"), "admin", {{"active", false}});
+    team.manager = addUser("clerk", QStringLiteral("p"), "staff", {{"perms", {{"users", true}}}});
+    team.staff = addUser("ravi", QStringLiteral("p"));
+    return team;
+}
+
 inline Record storedUser(std::int64_t id) {
     return Db::get(Db::users, id).value_or(Record());
 }
