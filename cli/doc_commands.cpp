@@ -74,7 +74,8 @@ void openDatabase(const std::string& path) {
     try {
         Db::init(QString::fromStdString(path));
     } catch (const std::exception& e) {
-        throw Failure{e.what()};
+        throw Failure{
+            failureText(e, QStringLiteral("Could not open %1").arg(qstr(path))).toStdString()};
     }
 }
 
@@ -224,7 +225,7 @@ int runDocCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << f.message << "\n";
         return 2;
     } catch (const std::exception& e) {
-        err << e.what() << "\n";
+        err << failureText(e, QStringLiteral("Could not make the document")).toStdString() << "\n";
         return 2;
     }
     err << "Usage:\n" << docUsage;
