@@ -145,7 +145,7 @@ int labels(const std::vector<std::string>& args, std::ostream& out) {
     const auto codes = o.all("--barcode");
     if (codes.empty()) throw Failure{"Give at least one --barcode CODE[:COPIES]"};
     openDatabase(o.positional[0]);
-    const std::vector<Record> variants = Db::variantsWithProduct();
+    const std::vector<Db::VariantWithProduct> variants = Db::variantsWithProduct();
     std::vector<pdfs::LabelEntry> entries;
     for (const std::string& wanted : codes) {
         // A barcode may hold a colon itself; only digits after the last one are a count.
@@ -159,11 +159,12 @@ int labels(const std::vector<std::string>& args, std::ostream& out) {
             copies = std::stoll(wanted.substr(colon + 1));
         }
         const QString trimmed = QString::fromStdString(code).trimmed();
-        const auto match = std::find_if(variants.begin(), variants.end(), [&](const Record& v) {
-            return textField(v, "barcode") == trimmed;
-        });
+        const auto match =
+            std::find_if(variants.begin(), variants.end(), [&](const Db::VariantWithProduct& v) {
+                return textField(v.variant, "barcode") == trimmed;
+            });
         if (match == variants.end()) throw Failure{"No item has the barcode " + code};
-        entries.push_back(pdfs::LabelEntry{*match, (*match)["product"], copies});
+        entries.push_back(pdfs::LabelEntry{match->variant, *match->product, copies});
     }
     writeOutput(output, pdfs::buildLabelsPdf(entries), out);
     return 0;
