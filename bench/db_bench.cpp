@@ -331,7 +331,7 @@ void BM_VariantReads(benchmark::State& state) {
     }
     for (const auto& [key, product] : Db::stored(Db::products))
         texts.push_back(product.dump());
-    std::vector<double> byCode, lookup, scan, both, joined, parse;
+    std::vector<double> byCode, lookup, scan, both, fresh, joined, parse;
     std::size_t found = 0, products = 0, variants = 0, withProduct = 0;
     // Product records the result holds, and products its variants name: one each when the
     // variants of a product share it rather than copy it.
@@ -380,6 +380,14 @@ void BM_VariantReads(benchmark::State& state) {
             const auto start = Stopwatch::now();
             const std::vector<Record> p = Db::all(Db::products);
             const std::vector<Record> v = Db::all(Db::variants);
+            fresh.push_back(secondsSince(start));
+            benchmark::DoNotOptimize(p.data());
+            benchmark::DoNotOptimize(v.data());
+        }
+        {
+            const auto start = Stopwatch::now();
+            const std::vector<Record> p = Db::all(Db::products);
+            const std::vector<Record> v = Db::all(Db::variants);
             both.push_back(secondsSince(start));
             state.SetIterationTime(both.back());
             products = p.size();
@@ -399,6 +407,7 @@ void BM_VariantReads(benchmark::State& state) {
     const double joinedMs = medianCounter(state, "variants_with_product_ms", joined, 1e3);
     const double scanUs = medianCounter(state, "scan_us", scan, 1e6);
     const double bothMs = medianCounter(state, "products_and_variants_ms", both, 1e3);
+    const double freshMs = medianCounter(state, "fresh_products_and_variants_ms", fresh, 1e3);
     const double parseMs = medianCounter(state, "nlohmann_parse_ms", parse, 1e3);
     figures().push_back({"a variant by its barcode", format("%.0f us", codeUs),
                          format("%.0f us", scanUs), codeUs / scanUs, std::nullopt,
@@ -422,7 +431,7 @@ void BM_VariantReads(benchmark::State& state) {
                              " variants, each beside its product, vs nlohmann::json parsing the "
                              "texts of every product and variant; medians (target 25 ms)"});
     figures().push_back({"variantsWithProduct over reading", format("%.1f ms", joinedMs),
-                         format("%.1f ms", bothMs), joinedMs / bothMs, std::nullopt,
+                         format("%.1f ms", freshMs), joinedMs / freshMs, std::nullopt,
                          "the call vs Db::all of every product and every variant, both from "
                          "memory given back to the system; medians"});
     figures().push_back(
