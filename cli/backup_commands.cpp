@@ -58,7 +58,7 @@ int backupImport(const std::string& database, const std::string& file, std::ostr
     if (!openDatabase(database, err)) return 1;
     try {
         Backup::restoreFromBytes(bytes);
-    } catch (const std::runtime_error& e) {
+    } catch (const std::exception& e) {
         err << failureText(e, QStringLiteral("Could not restore the backup")).toStdString() << "\n";
         return 1;
     }

@@ -1,7 +1,7 @@
 // Rewriting the database file with one line per live record, through a temporary file renamed
-// over it: at once inside a commit, or on a worker thread from a copy of the record list while
-// commits go on, the lines committed meanwhile copied after it before it takes the old file's
-// place.
+// over it: at once (at open, on demand, or inside a commit of a small file), or on a worker
+// thread from a copy of the record list while commits go on, the lines they append copied after
+// it before it takes the old file's place.
 #include "store/rewrite.h"
 
 #include <algorithm>
