@@ -31,7 +31,7 @@ std::unique_ptr<RecordFile> openForReading(const std::string& path, std::ostream
     try {
         return RecordFile::open(QString::fromStdString(path), RecordFile::Mode::ReadOnly);
     } catch (const OpenError& e) {
-        err << e.what() << "\n";
+        err << e.message().toStdString() << "\n";
         return nullptr;
     }
 }
@@ -149,7 +149,9 @@ int dbCompact(const std::string& path, std::ostream& out, std::ostream& err) {
                 << ".unreadable\n";
         return 0;
     } catch (const std::exception& e) {
-        err << e.what() << "\n";
+        err << failureText(e, QStringLiteral("Could not compact %1").arg(info.filePath()))
+                   .toStdString()
+            << "\n";
         return 2;
     }
 }

@@ -5,7 +5,7 @@
 
 #include "clock.h"
 #include "errors.h"
-#include "store/db_file.h"
+#include "store/db.h"
 #include "store/settings.h"
 
 namespace {
@@ -63,11 +63,10 @@ void importAll(const Record& document) {
 
     transaction([&](Txn& txn) {
         for (const Store& store : allStores()) {
-            // Nothing of this store is staged yet, so the file's keys are all there are; only
-            // the keys are needed, so the records are not parsed.
-            if (const StoreData* data = file().store(nameOf(store)))
-                for (const StoredEntry& entry : data->entries)
-                    txn.erase(store, entry.key);
+            // Nothing of this store is staged yet, so the stored keys are all there are; only
+            // the keys are needed, so the records are not read.
+            for (const Key& key : keys(store))
+                txn.erase(store, key);
             const auto list = document.find(nameOf(store));
             if (list == document.end() || !list->is_array()) continue;
             for (const Record& item : *list) {
@@ -112,7 +111,7 @@ Record parseDocument(const QByteArray& bytes) {
     try {
         parsed = Record::parse(bytes.begin(), bytes.end());
     } catch (const Record::parse_error& e) {
-        throw UserError(QString::fromUtf8(e.what()));
+        throw UserError(QStringLiteral("The file is not readable JSON (at byte %1)").arg(e.byte));
     }
     if (!parsed.is_object())
         throw UserError(QStringLiteral("The file holds JSON %1, not an object")

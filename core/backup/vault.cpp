@@ -170,7 +170,7 @@ Outcome runSave(const Job& job) {
         outcome.compared = true;
         writeDocument(job, current);
     } catch (const std::exception& e) {
-        outcome.error = QString::fromUtf8(e.what());
+        outcome.error = failureText(e, QStringLiteral("Could not write the shop data there"));
     }
     return outcome;
 }
@@ -214,7 +214,7 @@ QFuture<Outcome> startSave(const QString& today) {
         return QtConcurrent::run([job = std::move(job)] { return runSave(job); });
     } catch (const std::exception& e) {
         Outcome failed;
-        failed.error = QString::fromUtf8(e.what());
+        failed.error = failureText(e, QStringLiteral("Could not read the shop data to save it"));
         return QtFuture::makeReadyFuture(failed);
     }
 }
@@ -290,7 +290,8 @@ QCoro::Task<> saveNow() {
             storeState();
             s.lastError.reset();
         } catch (const std::exception& e) {
-            outcome.error = QString::fromUtf8(e.what());
+            outcome.error =
+                failureText(e, QStringLiteral("Could not note the save in the database"));
         }
     }
     if (outcome.error) s.lastError = outcome.error;
@@ -411,7 +412,8 @@ QCoro::Task<bool> phoneFolderOn(std::shared_ptr<Prompts> prompts) {
                 restore();
                 prompts->show(QStringLiteral("Data restored from the ZELMAR folder"));
             } catch (const std::exception& e) {
-                prompts->show(QStringLiteral("Could not restore: ") + QString::fromUtf8(e.what()));
+                prompts->show(QStringLiteral("Could not restore: ") +
+                              failureText(e, QStringLiteral("the data could not be written")));
             }
         }
     }

@@ -16,7 +16,6 @@
 #include "clock.h"
 #include "online/http.h"
 #include "store/db.h"
-#include "store/db_file.h"
 #include "store/settings.h"
 
 namespace Sync {
@@ -355,8 +354,7 @@ QCoro::Task<bool> join(QString password, ConfirmReplace confirmReplace) {
 
     std::size_t count = 0;
     for (const Db::Store& store : Db::allStores())
-        if (const StoreData* data = Db::file().store(std::string(store.name)))
-            count += data->records.size();
+        count += Db::count(store);
     if (hasData && count > 0) {
         bool replace = false;
         if (confirmReplace) replace = co_await confirmReplace();
@@ -423,8 +421,7 @@ QCoro::Task<> disconnect() {
 }
 
 QCoro::Task<int> pendingCount() {
-    const StoreData* data = Db::file().store(std::string(Db::outbox.name));
-    co_return data ? static_cast<int>(data->records.size()) : 0;
+    co_return static_cast<int>(Db::count(Db::outbox));
 }
 
 QString statusText(const QString& status) {

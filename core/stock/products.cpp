@@ -74,41 +74,26 @@ std::optional<Record> variantByBarcode(const QString& code) {
     return found.front();
 }
 
-std::vector<Record> variantsWithProduct() {
-    struct Product {
-        Record record;
-        std::size_t lastUse = 0;  // the last variant in the list that names it
-    };
-    std::map<std::int64_t, Product> byKey;
+std::vector<VariantWithProduct> variantsWithProduct() {
+    std::map<std::int64_t, std::shared_ptr<const Record>> byKey;
     for (Record& product : all(products)) {
         const std::int64_t key = product["id"].get<std::int64_t>();
-        byKey.emplace(key, Product{std::move(product), 0});
+        byKey.emplace(key, std::make_shared<const Record>(std::move(product)));
     }
-    std::vector<Record> list = all(variants);
-    std::vector<Product*> productOf(list.size(), nullptr);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const auto productId = wholeNumber(list[i].value("productId", Record()));
+    std::vector<VariantWithProduct> result;
+    for (Record& variant : all(variants)) {
+        const auto productId = wholeNumber(variant.value("productId", Record()));
         const auto product = productId ? byKey.find(*productId) : byKey.end();
         if (product == byKey.end()) continue;
-        productOf[i] = &product->second;
-        product->second.lastUse = i;
-    }
-    // Every variant gets a whole copy of its product, photo included: over a big catalogue the
-    // copying costs more than the reading, so it is shared out the same way, and the last variant
-    // of each product takes the parsed record itself once every other copy is made.
-    inParallel(list.size(), [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            if (productOf[i] && productOf[i]->lastUse != i)
-                list[i]["product"] = productOf[i]->record;
-    });
-    std::vector<Record> result;
-    result.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!productOf[i]) continue;
-        if (productOf[i]->lastUse == i) list[i]["product"] = std::move(productOf[i]->record);
-        result.push_back(std::move(list[i]));
+        result.push_back({std::move(variant), product->second});
     }
     return result;
+}
+
+Record joined(const VariantWithProduct& line) {
+    Record variant = line.variant;
+    variant["product"] = *line.product;
+    return variant;
 }
 
 }  // namespace Db

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,7 +27,19 @@ void deleteProduct(std::int64_t key);
 // The first variant (by key) whose barcode is the trimmed code, with `id`.
 std::optional<Record> variantByBarcode(const QString& code);
 
-// Every variant whose product exists, by key, with its product (with `id`) under `product`.
-std::vector<Record> variantsWithProduct();
+// A variant (with `id`) beside its product (with `id`). Every variant of one product shares the
+// one product record: a catalogue of 10,000 variants holds each 30 KB product photo once.
+struct VariantWithProduct {
+    Record variant;
+    std::shared_ptr<const Record> product;
+};
+
+// Every variant whose product exists, by variant key; a variant whose product is gone is left
+// out.
+std::vector<VariantWithProduct> variantsWithProduct();
+
+// The line as a cart, a bill or a label takes it: a copy of the variant with its product
+// (with `id`) under `product`, as {"size":"M","id":4,"product":{"name":"Shirt","id":1}}.
+Record joined(const VariantWithProduct& line);
 
 }  // namespace Db

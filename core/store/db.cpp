@@ -350,6 +350,21 @@ std::vector<std::pair<Key, Record>> stored(Store store, std::optional<std::size_
     return result;
 }
 
+std::size_t count(Store store) {
+    const StoreData* data = file().store(storeKey(store));
+    return data ? data->entries.size() : 0;
+}
+
+std::vector<Key> keys(Store store) {
+    std::vector<Key> result;
+    const StoreData* data = file().store(storeKey(store));
+    if (!data) return result;
+    result.reserve(data->entries.size());
+    for (const StoredEntry& entry : data->entries)
+        result.push_back(entry.key);
+    return result;
+}
+
 std::optional<Record> getMeta(const std::string& key) {
     return file().find(storeKey(meta), Key{key});
 }

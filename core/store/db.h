@@ -89,6 +89,11 @@ std::vector<std::pair<Key, Record>> stored(Store store,
                                            std::optional<std::size_t> limit = std::nullopt);
 // The value kept under a text key of the meta store.
 std::optional<Record> getMeta(const std::string& key);
+// How many records the store holds, maps or not, without reading any of them: 3 for a store of
+// three bills, 0 for one that was never written.
+std::size_t count(Store store);
+// The keys of the store's records, ascending, without reading the records.
+std::vector<Key> keys(Store store);
 
 // Records dated from `from` to `to`, both days included.
 Filter dateRange(QDate from, QDate to);

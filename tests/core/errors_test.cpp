@@ -1,38 +1,39 @@
-// What a user is shown for a failure: our own messages unchanged, an engine's text never.
+// The text a user sees for a failure: the message of our own error types, else the plain text.
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <nlohmann/json.hpp>
-#include <stdexcept>
+#include <memory>
 
 #include "errors.h"
 
 namespace {
 
-const QString plain = QStringLiteral("Could not load the catalogue. Try again.");
-
-QString shown(const std::function<void()>& fail) {
-    try {
-        fail();
-    } catch (const std::exception& e) {
-        return failureText(e, plain);
+TEST(FailureText, OnlyOurOwnErrorsSpeakForThemselves) {
+    const QString plain = QStringLiteral("Could not load the catalogue. Try again.");
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        QString shown;
+    } cases[] = {
+        {"user error", [] { throw UserError(QStringLiteral("The name is empty")); },
+         QStringLiteral("The name is empty")},
+        {"sync error", [] { throw SyncError(QStringLiteral("Wrong sync key")); },
+         QStringLiteral("Wrong sync key")},
+        {"open error", [] { throw OpenError(QStringLiteral("Could not read x.db")); },
+         QStringLiteral("Could not read x.db")},
+        {"engine error", [] { throw std::runtime_error("fsync: Input/output error"); }, plain},
+        {"logic error", [] { throw std::logic_error("the database is not open"); }, plain},
+        {"out of memory", [] { throw std::bad_alloc(); }, plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.fail();
+            ADD_FAILURE() << "did not throw";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(failureText(e, plain).toStdString(), c.shown.toStdString());
+        }
     }
-    return {};
-}
-
-TEST(FailureText, OurMessagesPassAndFaultsBecomeThePlainText) {
-    EXPECT_EQ(shown([] { throw UserError(QStringLiteral("Enter a quantity")); }),
-              QStringLiteral("Enter a quantity"));
-    EXPECT_EQ(shown([] { throw SyncError(QStringLiteral("Wrong sync password")); }),
-              QStringLiteral("Wrong sync password"));
-    EXPECT_EQ(shown([] { throw OpenError(QStringLiteral("There is no database file at /x")); }),
-              QStringLiteral("There is no database file at /x"));
-    EXPECT_EQ(shown([] { throw std::runtime_error("basic_string::_M_create"); }), plain);
-    EXPECT_EQ(shown([] {
-                  const auto parsed = nlohmann::json::parse("{");
-                  EXPECT_TRUE(parsed.is_null());
-              }),
-              plain);
 }
 
 }  // namespace

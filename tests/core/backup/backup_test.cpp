@@ -193,9 +193,23 @@ TEST_F(BackupTest, TheFileStepsNameEncodeAndCheckTheFile) {
     EXPECT_NE(bytes.indexOf("Kurta \xe0\xa4\xa8"), -1);
     EXPECT_EQ(Backup::parseDocument(bytes), Db::exportAll());
 
-    for (const QByteArray& bad : {QByteArray("not json"), QByteArray("[1,2]"), QByteArray("")}) {
-        SCOPED_TRACE(bad.toStdString());
-        EXPECT_THROW(Backup::parseDocument(bad), UserError);
+    const struct {
+        QByteArray bytes;
+        const char* message;
+    } bad[] = {
+        {"not json", "The file is not readable JSON (at byte 2)"},
+        {"{\"app\": \"tillora\",", "The file is not readable JSON (at byte 19)"},
+        {"", "The file is not readable JSON (at byte 1)"},
+        {"[1,2]", "The file holds JSON array, not an object"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        try {
+            Backup::parseDocument(c.bytes);
+            ADD_FAILURE() << "read";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
     }
 }
 

@@ -32,8 +32,8 @@ protected:
                      "qty": -1})"});
     }
     static Record variant(std::int64_t key) {
-        for (const Record& v : Db::variantsWithProduct())
-            if (v["id"] == key) return v;
+        for (const Db::VariantWithProduct& v : Db::variantsWithProduct())
+            if (v.variant["id"] == key) return Db::joined(v);
         return {};
     }
 };

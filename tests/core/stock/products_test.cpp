@@ -1,6 +1,8 @@
 // Variants with their stock journal, generated barcodes, product deletion and variant lookups.
 #include "stock/products.h"
 
+#include <map>
+
 #include "store/bin.h"
 #include "test_support.h"
 
@@ -107,13 +109,16 @@ TEST_F(ProductsTest, VariantsWithProductLeaveOutThoseWhoseProductIsGone) {
     Db::transaction([](Db::Txn& txn) { Db::del(txn, Db::products, 1); });
     const auto list = Db::variantsWithProduct();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]["size"], "32");
-    EXPECT_EQ(list[0]["product"].dump(), R"({"name":"Jeans","id":2})");
+    EXPECT_EQ(list[0].variant.dump(), R"({"productId":2,"size":"32","id":2})");
+    EXPECT_EQ(list[0].product->dump(), R"({"name":"Jeans","id":2})");
+    EXPECT_EQ(Db::joined(list[0]).dump(),
+              R"({"productId":2,"size":"32","id":2,"product":{"name":"Jeans","id":2}})");
 }
 
-// Enough variants to be copied on several threads, each product named by variants spread through
-// the list: every variant, first or last of its product, holds the whole stored product.
-TEST_F(ProductsTest, VariantsWithProductEachHoldTheWholeProductInKeyOrder) {
+// Enough variants to be read on several threads, each product named by variants spread through
+// the list (and a quarter naming no product): in key order, every variant beside the whole
+// stored product, and all the variants of one product beside the very same record.
+TEST_F(ProductsTest, VariantsWithProductShareEachWholeProductInKeyOrder) {
     const std::vector<std::string> names{"Shirt", "Jeans", "Kurta"};
     Db::transaction([&](Db::Txn& txn) {
         for (const std::string& name : names)
@@ -126,11 +131,18 @@ TEST_F(ProductsTest, VariantsWithProductEachHoldTheWholeProductInKeyOrder) {
     const auto list = Db::variantsWithProduct();
     ASSERT_EQ(list.size(), 675u);
     std::int64_t previous = 0;
-    for (const Record& variant : list) {
+    std::map<std::int64_t, const Record*> held;
+    for (const Db::VariantWithProduct& line : list) {
+        const Record& variant = line.variant;
         EXPECT_GT(variant["id"].get<std::int64_t>(), previous);
         previous = variant["id"].get<std::int64_t>();
-        const auto product = Db::get(Db::products, variant["productId"].get<std::int64_t>());
+        EXPECT_FALSE(variant.contains("product"));
+        const std::int64_t productId = variant["productId"].get<std::int64_t>();
+        const auto product = Db::get(Db::products, productId);
         ASSERT_TRUE(product);
-        ASSERT_EQ(variant["product"], *product) << variant["size"];
+        ASSERT_EQ(*line.product, *product) << variant["size"];
+        const auto first = held.emplace(productId, line.product.get()).first;
+        EXPECT_EQ(first->second, line.product.get()) << "a second copy of " << productId;
     }
+    EXPECT_EQ(held.size(), names.size());
 }
