@@ -5,7 +5,7 @@
 #include <QCryptographicHash>
 #include <QString>
 
-#include "auth.h"
+#include "users/auth.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "db.h"
-#include "db_file.h"
+#include "store/db.h"
+#include "store/db_file.h"
 
 namespace bench {
 

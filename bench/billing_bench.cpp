@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "bill_draft.h"
-#include "db.h"
-#include "db_file.h"
+#include "sales/bill_draft.h"
+#include "store/db.h"
+#include "store/db_file.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,14 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "backup.h"
+#include "backup/backup.h"
+#include "backup/vault.h"
 #include "bench_support.h"
-#include "db.h"
-#include "db_file.h"
-#include "products.h"
-#include "record.h"
-#include "report.h"
-#include "vault.h"
+#include "documents/report.h"
+#include "stock/products.h"
+#include "store/db.h"
+#include "store/db_file.h"
+#include "store/record.h"
 
 extern char** environ;
 
@@ -328,20 +329,13 @@ void BM_VariantReads(benchmark::State& state) {
             codes.push_back(variant.value("barcode", std::string()));
         texts.push_back(variant.dump());
     }
-    std::map<std::int64_t, Record> productByKey;
-    for (const auto& [key, product] : Db::stored(Db::products)) {
+    for (const auto& [key, product] : Db::stored(Db::products))
         texts.push_back(product.dump());
-        productByKey.emplace(std::get<std::int64_t>(key), product);
-    }
-    // The product each variant's copy will hold: making those copies alone is the least the
-    // join can cost, whatever the reading.
-    std::vector<const Record*> productOf;
-    for (const auto& [key, variant] : Db::stored(Db::variants)) {
-        const auto product = productByKey.find(variant.value("productId", std::int64_t{0}));
-        if (product != productByKey.end()) productOf.push_back(&product->second);
-    }
-    std::vector<double> byCode, lookup, scan, both, joined, copies, parse;
+    std::vector<double> byCode, lookup, scan, both, fresh, joined, parse;
     std::size_t found = 0, products = 0, variants = 0, withProduct = 0;
+    // Product records the result holds, and products its variants name: one each when the
+    // variants of a product share it rather than copy it.
+    std::size_t held = 0, named = 0;
     for (auto _ : state) {
         for (const std::string& code : codes) {
             const auto start = Stopwatch::now();
@@ -356,26 +350,22 @@ void BM_VariantReads(benchmark::State& state) {
             lookup.push_back(secondsSince(start));
             found += hit ? 1 : 0;
         }
-        // Both the call and its floor start with the memory freed so far given back to the
-        // system, as a screen opening after other work would find it.
+        // Both the call and the reading it builds on start with the memory freed so far given
+        // back to the system, as a screen opening after other work would find it.
         malloc_trim(0);
         {
             const auto start = Stopwatch::now();
-            const std::vector<Record> list = Db::variantsWithProduct();
+            const std::vector<Db::VariantWithProduct> list = Db::variantsWithProduct();
             joined.push_back(secondsSince(start));
             withProduct = list.size();
-        }
-        malloc_trim(0);
-        {
-            // Fresh memory for every copy, as the call itself needs, on the same threads.
-            const auto start = Stopwatch::now();
-            std::vector<Record> made(productOf.size());
-            Db::inParallel(productOf.size(), [&](std::size_t from, std::size_t to) {
-                for (std::size_t i = from; i < to; ++i)
-                    made[i] = *productOf[i];
-            });
-            copies.push_back(secondsSince(start));
-            benchmark::DoNotOptimize(made.data());
+            std::set<const Record*> objects;
+            std::set<std::int64_t> ids;
+            for (const Db::VariantWithProduct& line : list) {
+                objects.insert(line.product.get());
+                ids.insert(line.variant.value("productId", std::int64_t{0}));
+            }
+            held = objects.size();
+            named = ids.size();
         }
         {
             const auto start = Stopwatch::now();
@@ -384,6 +374,15 @@ void BM_VariantReads(benchmark::State& state) {
                 hits += variant.value("barcode", std::string()) == codes.front();
             scan.push_back(secondsSince(start));
             benchmark::DoNotOptimize(hits);
+        }
+        malloc_trim(0);
+        {
+            const auto start = Stopwatch::now();
+            const std::vector<Record> p = Db::all(Db::products);
+            const std::vector<Record> v = Db::all(Db::variants);
+            fresh.push_back(secondsSince(start));
+            benchmark::DoNotOptimize(p.data());
+            benchmark::DoNotOptimize(v.data());
         }
         {
             const auto start = Stopwatch::now();
@@ -406,9 +405,9 @@ void BM_VariantReads(benchmark::State& state) {
     const double codeUs = medianCounter(state, "barcode_us", byCode, 1e6);
     const double lookupUs = medianCounter(state, "variant_by_barcode_us", lookup, 1e6);
     const double joinedMs = medianCounter(state, "variants_with_product_ms", joined, 1e3);
-    const double copiesMs = medianCounter(state, "product_copies_ms", copies, 1e3);
     const double scanUs = medianCounter(state, "scan_us", scan, 1e6);
     const double bothMs = medianCounter(state, "products_and_variants_ms", both, 1e3);
+    const double freshMs = medianCounter(state, "fresh_products_and_variants_ms", fresh, 1e3);
     const double parseMs = medianCounter(state, "nlohmann_parse_ms", parse, 1e3);
     figures().push_back({"a variant by its barcode", format("%.0f us", codeUs),
                          format("%.0f us", scanUs), codeUs / scanUs, std::nullopt,
@@ -424,17 +423,22 @@ void BM_VariantReads(benchmark::State& state) {
                          format("%.0f us", scanUs), lookupUs / scanUs, std::nullopt,
                          "the bill screen's scan lookup for the same codes vs parsing every "
                          "variant to find one; medians (target well under 1 ms)"});
+    state.counters["product_records_per_product"] =
+        named ? static_cast<double>(held) / static_cast<double>(named) : 0;
     figures().push_back({"Db::variantsWithProduct", format("%.1f ms", joinedMs),
                          format("%.1f ms", parseMs), joinedMs / parseMs, std::nullopt,
                          std::to_string(withProduct) +
-                             " variants, each with a copy of its product, vs nlohmann::json "
-                             "parsing the texts of every product and variant; medians (target "
-                             "50 ms)"});
-    figures().push_back({"product copies alone", format("%.1f ms", copiesMs),
-                         format("%.1f ms", joinedMs), copiesMs / joinedMs, std::nullopt,
-                         "a copy of its product for each variant, photo included, in fresh "
-                         "memory on the same threads with nothing read, vs the whole call; "
-                         "medians"});
+                             " variants, each beside its product, vs nlohmann::json parsing the "
+                             "texts of every product and variant; medians (target 25 ms)"});
+    figures().push_back({"variantsWithProduct over reading", format("%.1f ms", joinedMs),
+                         format("%.1f ms", freshMs), joinedMs / freshMs, std::nullopt,
+                         "the call vs Db::all of every product and every variant, both from "
+                         "memory given back to the system; medians"});
+    figures().push_back(
+        {"product records it holds", std::to_string(held), std::to_string(named) + " products",
+         static_cast<double>(held) / static_cast<double>(std::max<std::size_t>(named, 1)), 1.0,
+         "distinct product records the result holds vs the products its "
+         "variants name"});
 }
 BENCHMARK(BM_VariantReads)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -8,12 +8,12 @@
 #include <QRegularExpression>
 
 #include "bench_support.h"
-#include "db.h"
-#include "gst.h"
-#include "pdfs/pdfs.h"
-#include "products.h"
-#include "report.h"
-#include "settings.h"
+#include "documents/pdfs/pdfs.h"
+#include "documents/report.h"
+#include "sales/gst.h"
+#include "stock/products.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ const Shop& shop() {
         out.yearBills = busiest->second;
         for (std::size_t i = 0; i < all.size() && out.sales.size() < 100; i += 97)
             out.sales.push_back(all[i]);
-        for (const Record& v : Db::variantsWithProduct()) {
+        for (const Db::VariantWithProduct& v : Db::variantsWithProduct()) {
             if (out.labels.size() == 24) break;
-            out.labels.push_back(pdfs::LabelEntry{v, v["product"], 10});
+            out.labels.push_back(pdfs::LabelEntry{v.variant, *v.product, 10});
         }
         Db::saveSettings(Record{{"labelFormat", "a4"}});
         return out;

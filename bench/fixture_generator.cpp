@@ -13,11 +13,11 @@
 #include <QDate>
 #include <QFileInfo>
 
-#include "db.h"
-#include "db_file.h"
-#include "gst.h"
-#include "purchases.h"
-#include "record.h"
+#include "purchases/purchases.h"
+#include "sales/gst.h"
+#include "store/db.h"
+#include "store/db_file.h"
+#include "store/record.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // runs on every keystroke, each against one 60 Hz frame.
 #include <vector>
 
-#include "auth.h"
 #include "bench_support.h"
-#include "db.h"
-#include "home_state.h"
+#include "home/home_state.h"
+#include "store/db.h"
+#include "users/auth.h"
 
 namespace {
 

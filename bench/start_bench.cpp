@@ -18,10 +18,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "auth.h"
-#include "offscreen.h"
-#include "start.h"
-#include "vault.h"
+#include "app/offscreen.h"
+#include "app/start.h"
+#include "backup/vault.h"
+#include "users/auth.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "backup.h"
-#include "db.h"
-#include "db_file.h"
+#include "backup/backup.h"
+#include "errors.h"
+#include "store/db.h"
 
 namespace cli {
 
@@ -22,7 +22,7 @@ bool openDatabase(const std::string& database, std::ostream& err) {
         Db::init(QString::fromStdString(database));
         return true;
     } catch (const OpenError& e) {
-        err << e.what() << "\n";
+        err << e.message().toStdString() << "\n";
         return false;
     }
 }
@@ -58,11 +58,8 @@ int backupImport(const std::string& database, const std::string& file, std::ostr
     if (!openDatabase(database, err)) return 1;
     try {
         Backup::restoreFromBytes(bytes);
-    } catch (const UserError& e) {
-        err << e.what() << "\n";
-        return 1;
-    } catch (const std::runtime_error& e) {
-        err << e.what() << "\n";
+    } catch (const std::exception& e) {
+        err << failureText(e, QStringLiteral("Could not restore the backup")).toStdString() << "\n";
         return 1;
     }
     out << "Restored " << file << " into " << database << "\n";

@@ -2,15 +2,16 @@
 #include "db_commands.h"
 
 #include "backup_commands.h"
+#include "errors.h"
 
 #include <iomanip>
 #include <map>
 
 #include <QFileInfo>
 
-#include "db.h"
-#include "db_file.h"
 #include "doc_commands.h"
+#include "store/db.h"
+#include "store/db_file.h"
 
 namespace cli {
 
@@ -30,7 +31,7 @@ std::unique_ptr<RecordFile> openForReading(const std::string& path, std::ostream
     try {
         return RecordFile::open(QString::fromStdString(path), RecordFile::Mode::ReadOnly);
     } catch (const OpenError& e) {
-        err << e.what() << "\n";
+        err << e.message().toStdString() << "\n";
         return nullptr;
     }
 }
@@ -148,7 +149,9 @@ int dbCompact(const std::string& path, std::ostream& out, std::ostream& err) {
                 << ".unreadable\n";
         return 0;
     } catch (const std::exception& e) {
-        err << e.what() << "\n";
+        err << failureText(e, QStringLiteral("Could not compact %1").arg(info.filePath()))
+                   .toStdString()
+            << "\n";
         return 2;
     }
 }

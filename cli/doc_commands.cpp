@@ -8,12 +8,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "db.h"
-#include "eway.h"
-#include "pdfs/pdfs.h"
-#include "products.h"
-#include "report.h"
-#include "settings.h"
+#include "documents/pdfs/pdfs.h"
+#include "documents/report.h"
+#include "errors.h"
+#include "sales/eway.h"
+#include "stock/products.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 namespace cli {
 
@@ -73,7 +74,8 @@ void openDatabase(const std::string& path) {
     try {
         Db::init(QString::fromStdString(path));
     } catch (const std::exception& e) {
-        throw Failure{e.what()};
+        throw Failure{
+            failureText(e, QStringLiteral("Could not open %1").arg(qstr(path))).toStdString()};
     }
 }
 
@@ -143,7 +145,7 @@ int labels(const std::vector<std::string>& args, std::ostream& out) {
     const auto codes = o.all("--barcode");
     if (codes.empty()) throw Failure{"Give at least one --barcode CODE[:COPIES]"};
     openDatabase(o.positional[0]);
-    const std::vector<Record> variants = Db::variantsWithProduct();
+    const std::vector<Db::VariantWithProduct> variants = Db::variantsWithProduct();
     std::vector<pdfs::LabelEntry> entries;
     for (const std::string& wanted : codes) {
         // A barcode may hold a colon itself; only digits after the last one are a count.
@@ -157,11 +159,12 @@ int labels(const std::vector<std::string>& args, std::ostream& out) {
             copies = std::stoll(wanted.substr(colon + 1));
         }
         const QString trimmed = QString::fromStdString(code).trimmed();
-        const auto match = std::find_if(variants.begin(), variants.end(), [&](const Record& v) {
-            return textField(v, "barcode") == trimmed;
-        });
+        const auto match =
+            std::find_if(variants.begin(), variants.end(), [&](const Db::VariantWithProduct& v) {
+                return textField(v.variant, "barcode") == trimmed;
+            });
         if (match == variants.end()) throw Failure{"No item has the barcode " + code};
-        entries.push_back(pdfs::LabelEntry{*match, (*match)["product"], copies});
+        entries.push_back(pdfs::LabelEntry{match->variant, *match->product, copies});
     }
     writeOutput(output, pdfs::buildLabelsPdf(entries), out);
     return 0;
@@ -223,7 +226,7 @@ int runDocCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << f.message << "\n";
         return 2;
     } catch (const std::exception& e) {
-        err << e.what() << "\n";
+        err << failureText(e, QStringLiteral("Could not make the document")).toStdString() << "\n";
         return 2;
     }
     err << "Usage:\n" << docUsage;

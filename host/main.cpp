@@ -5,7 +5,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
-#include "start.h"
+#include "app/start.h"
 
 #ifdef _WIN32
 #include <QAbstractNativeEventFilter>

@@ -10,7 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
-#include "whole_number.h"
+#include "store/whole_number.h"
 
 namespace service {
 

@@ -2,7 +2,7 @@
 // operations: a device's absolute count in a "put" never overwrites the sales of another device.
 #include "sync_batch.h"
 
-#include "whole_number.h"
+#include "store/whole_number.h"
 
 #include <array>
 #include <cmath>

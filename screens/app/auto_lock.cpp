@@ -1,14 +1,14 @@
 // When coming back to the front locks the program.
-#include "auto_lock.h"
+#include "app/auto_lock.h"
 
 #include <cmath>
 #include <utility>
 
 #include "app_state.h"
-#include "auth.h"
 #include "clock.h"
-#include "settings.h"
+#include "store/settings.h"
 #include "ui_text.h"
+#include "users/auth.h"
 
 Lifecycle lifecycleOf(Qt::ApplicationState application, QWindow::Visibility window) {
     if (application == Qt::ApplicationSuspended) return Lifecycle::Paused;

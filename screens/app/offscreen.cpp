@@ -1,5 +1,5 @@
 // The settings every offscreen rendering of the screens shares.
-#include "offscreen.h"
+#include "app/offscreen.h"
 
 #include <QQuickStyle>
 #include <QQuickWindow>

@@ -1,9 +1,9 @@
 // Lifecycle changes, as the application and the window report them, drive the auto-lock.
-#include "shop_app_state.h"
+#include "app/shop_app_state.h"
 
 #include <QGuiApplication>
 
-#include "shell.h"
+#include "kit/shell.h"
 
 ShopAppState::ShopAppState(QObject* parent) : QObject(parent) {
     m_application = QGuiApplication::applicationState();

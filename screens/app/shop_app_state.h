@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "auto_lock.h"
+#include "app/auto_lock.h"
 
 class ShopAppState : public QObject {
     Q_OBJECT

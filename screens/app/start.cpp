@@ -1,10 +1,10 @@
 // The start sequence in its one order.
-#include "start.h"
+#include "app/start.h"
 
-#include "bin.h"
-#include "db.h"
-#include "sync.h"
-#include "vault.h"
+#include "backup/vault.h"
+#include "online/sync.h"
+#include "store/bin.h"
+#include "store/db.h"
 
 namespace Start {
 

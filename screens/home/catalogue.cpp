@@ -1,13 +1,13 @@
 // Catalogue grouping, filtering and the texts of the home screen's cards and menu.
-#include "catalogue.h"
+#include "home/catalogue.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 
-#include "auth.h"
 #include "ui_text.h"
+#include "users/auth.h"
 
 namespace Catalogue {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "record.h"
+#include "store/record.h"
 
 namespace Catalogue {
 

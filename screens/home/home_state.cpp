@@ -1,22 +1,22 @@
 // Home screen: loads the catalogue and the new orders, filters on every change of the search
 // or category, and opens the screens of the menu, the banners and the cart.
-#include "home_state.h"
+#include "home/home_state.h"
 
 #include <QPointer>
 
-#include "auth.h"
-#include "backup_sheet.h"
+#include "backup/backup_sheet.h"
 #include "build_settings.h"
-#include "cart.h"
-#include "db.h"
-#include "live_reload.h"
-#include "photo_cache.h"
-#include "product_sheet_state.h"
-#include "screen_prompts.h"
-#include "settings.h"
-#include "shell.h"
-#include "sync.h"
-#include "update.h"
+#include "home/photo_cache.h"
+#include "home/product_sheet_state.h"
+#include "kit/live_reload.h"
+#include "kit/screen_prompts.h"
+#include "kit/shell.h"
+#include "online/sync.h"
+#include "online/update.h"
+#include "sales/cart.h"
+#include "store/db.h"
+#include "store/settings.h"
+#include "users/auth.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include "catalogue.h"
+#include "home/catalogue.h"
 
-#include "product_sheet_state.h"
+#include "home/product_sheet_state.h"
 
 class HomeState : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // The photo texts and their decoded pictures, shared by every screen. A text is kept once for
 // the program's life; decoded pictures are kept within a memory budget, since a big catalogue's
 // pictures at every size would not fit otherwise.
-#include "photo_cache.h"
+#include "home/photo_cache.h"
 
 #include <QBuffer>
 #include <QCache>

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QString>
 
-#include "record.h"
+#include "store/record.h"
 
 namespace Photos {
 

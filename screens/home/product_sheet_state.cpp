@@ -1,15 +1,15 @@
 // Product sheet: the chosen variant, its quantity and the cart.
-#include "product_sheet_state.h"
+#include "home/product_sheet_state.h"
 
 #include <cmath>
 
 #include <QStringList>
 
-#include "auth.h"
-#include "cart.h"
-#include "photo_cache.h"
-#include "shell.h"
+#include "home/photo_cache.h"
+#include "kit/shell.h"
+#include "sales/cart.h"
 #include "ui_text.h"
+#include "users/auth.h"
 
 ProductSheetState::ProductSheetState(const Catalogue::Item& item, QObject* parent)
     : QObject(parent),

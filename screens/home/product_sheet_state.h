@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
-#include "catalogue.h"
+#include "home/catalogue.h"
 
 class ProductSheetState : public QObject {
     Q_OBJECT

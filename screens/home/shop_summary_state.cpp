@@ -1,10 +1,10 @@
 // Today's bills and sale, this month's sale and spending, and the low-stock count.
-#include "shop_summary_state.h"
+#include "home/shop_summary_state.h"
 
 #include "clock.h"
-#include "db.h"
-#include "live_reload.h"
-#include "settings.h"
+#include "kit/live_reload.h"
+#include "store/db.h"
+#include "store/settings.h"
 #include "ui_text.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Period choices in whole days: "Today", "This month" and a picked range.
-#include "date_range.h"
+#include "kit/date_range.h"
 
 #include <QLocale>
 

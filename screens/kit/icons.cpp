@@ -1,5 +1,5 @@
 // Icon shapes on a 24 × 24 grid, stroked with round ends.
-#include "icons.h"
+#include "kit/icons.h"
 
 namespace {
 

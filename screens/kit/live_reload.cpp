@@ -1,7 +1,7 @@
 // Subscribes a state's reload to Db::tick().
-#include "live_reload.h"
+#include "kit/live_reload.h"
 
-#include "db.h"
+#include "store/db.h"
 
 LiveReload::LiveReload(QObject* state, std::function<void()> reload)
     : QObject(state), m_reload(std::move(reload)) {

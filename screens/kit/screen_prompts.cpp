@@ -1,11 +1,11 @@
 // A confirm dialog's answer as a coroutine result, and Vault's prompts over it.
-#include "screen_prompts.h"
+#include "kit/screen_prompts.h"
 
 #include <optional>
 
 #include <qcorosignal.h>
 
-#include "shell.h"
+#include "kit/shell.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "vault.h"
+#include "backup/vault.h"
 
 namespace ui {
 

@@ -1,11 +1,11 @@
 // The process-wide shell: it hands requests to the QML navigator and routes the answers back.
-#include "shell.h"
+#include "kit/shell.h"
 
 #include <utility>
 
 #include <QJSEngine>
 
-#include "photo_cache.h"
+#include "home/photo_cache.h"
 
 namespace {
 

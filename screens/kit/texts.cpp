@@ -1,5 +1,5 @@
 // QML's door to the text helpers of core.
-#include "texts.h"
+#include "kit/texts.h"
 
 #include <cmath>
 

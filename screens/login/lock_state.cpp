@@ -1,22 +1,53 @@
-// Lock screen: the flow's answers turned into closing the lock or going back to the login.
-#include "lock_state.h"
+// Lock screen: the current user's password or fingerprint closes the lock; logging out goes
+// back to a fresh login screen.
+#include "login/lock_state.h"
+
+#include <exception>
+#include <optional>
 
 #include <QPointer>
 
-#include "shell.h"
+#include "app_state.h"
+#include "errors.h"
+#include "kit/shell.h"
+#include "users/auth.h"
+#include "users/bio.h"
 
-LockState::LockState(QObject* parent) : QObject(parent) {}
+LockState::LockState(QObject* parent) : QObject(parent), m_fingerprint(Bio::label().has_value()) {
+    AppState::setLockShowing(true);
+}
+
+LockState::~LockState() {
+    AppState::setLockShowing(false);
+}
+
+QString LockState::loggedInAs() const {
+    return QStringLiteral("Logged in as ") + Auth::name();
+}
 
 void LockState::setPassword(const QString& text) {
-    if (m_flow.password() == text) return;
-    m_flow.setPassword(text);
+    if (m_password == text) return;
+    m_password = text;
     emit passwordChanged();
 }
 
 void LockState::open() {
-    const Login::LockNext next = m_flow.open();
+    if (m_busy) return;
+    std::optional<QString> refusal;
+    try {
+        refusal = Auth::unlock(m_password);
+    } catch (const std::exception& e) {
+        refusal = failureText(e, QStringLiteral("Could not open. Try again."));
+    }
+    if (!refusal) {
+        // Stays busy: the lock is going, and a second Enter must not try again.
+        m_busy = true;
+        emit changed();
+        Shell::instance().closeLock();
+        return;
+    }
+    m_error = *refusal;
     emit changed();
-    follow(next);
 }
 
 void LockState::useFingerprint() {
@@ -25,24 +56,13 @@ void LockState::useFingerprint() {
 
 QCoro::Task<> LockState::runFingerprint() {
     QPointer<LockState> self(this);
-    const Login::LockNext next = co_await m_flow.useFingerprint();
-    if (self) follow(next);
+    const bool passed =
+        co_await Bio::ask(QStringLiteral("Open ") + Auth::name() + QStringLiteral("'s session"));
+    if (self && passed) Shell::instance().closeLock();
 }
 
 void LockState::logOut() {
-    follow(m_flow.logOut());
-}
-
-void LockState::follow(Login::LockNext next) {
-    switch (next) {
-        case Login::LockNext::Stay:
-            return;
-        case Login::LockNext::Close:
-            Shell::instance().closeLock();
-            return;
-        case Login::LockNext::Login:
-            Shell::instance().resetTo(QStringLiteral("LoginScreen"),
-                                      {{QStringLiteral("firstOpen"), false}});
-            return;
-    }
+    Auth::setUser(std::nullopt);
+    Shell::instance().resetTo(QStringLiteral("LoginScreen"),
+                              {{QStringLiteral("firstOpen"), false}});
 }

@@ -1,12 +1,12 @@
-// The lock screen's state over the lock flow: it exists exactly as long as the lock screen and
-// holds the lock-showing flag up meanwhile, so that coming back again opens no second one.
+// The lock screen's state: it exists exactly as long as the lock screen and holds the
+// lock-showing flag up meanwhile, so that coming back again opens no second one. Only the
+// user's password, the fingerprint or logging out leaves it.
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-
-#include "login_flow.h"
 
 class LockState : public QObject {
     Q_OBJECT
@@ -19,26 +19,31 @@ class LockState : public QObject {
 
 public:
     explicit LockState(QObject* parent = nullptr);
+    ~LockState() override;
 
-    QString loggedInAs() const { return m_flow.loggedInAs(); }
-    QString password() const { return m_flow.password(); }
+    // "Logged in as Meena".
+    QString loggedInAs() const;
+    QString password() const { return m_password; }
     void setPassword(const QString& text);
-    bool busy() const { return m_flow.busy(); }
-    QString error() const { return m_flow.error().value_or(QString()); }
-    bool fingerprintAvailable() const { return m_flow.fingerprintAvailable(); }
+    bool busy() const { return m_busy; }
+    QString error() const { return m_error; }
+    bool fingerprintAvailable() const { return m_fingerprint; }
 
     Q_INVOKABLE void open();
     Q_INVOKABLE void useFingerprint();
     // Nobody stays logged in: every page goes and a new login screen shows.
     Q_INVOKABLE void logOut();
 
+    // useFingerprint() to its end: the prompt, then the lock goes if it passed.
+    QCoro::Task<> runFingerprint();
+
 signals:
     void passwordChanged();
     void changed();
 
 private:
-    QCoro::Task<> runFingerprint();
-    void follow(Login::LockNext next);
-
-    Login::LockFlow m_flow;
+    QString m_password;
+    bool m_busy = false;
+    bool m_fingerprint = false;
+    QString m_error;
 };

@@ -1,15 +1,31 @@
-// Login screen: the flow's answers turned into pages, and the first-open data-folder step.
-#include "login_state.h"
+// Login screen: the password and fingerprint logins over Auth, the page each one opens, and the
+// first-open data-folder step.
+#include "login/login_state.h"
 
+#include <exception>
 #include <memory>
 
 #include <QPointer>
 
-#include "db.h"
-#include "screen_prompts.h"
-#include "settings.h"
-#include "shell.h"
-#include "vault.h"
+#include "backup/vault.h"
+#include "errors.h"
+#include "kit/screen_prompts.h"
+#include "kit/shell.h"
+#include "store/db.h"
+#include "store/settings.h"
+#include "users/auth.h"
+#include "users/bio.h"
+
+namespace {
+
+// A name of blanks shows as no name.
+QString storedShopName() {
+    return textField(Db::settings(), "shopName").trimmed();
+}
+
+const QString loginFailed = QStringLiteral("Could not log in. Try again.");
+
+}  // namespace
 
 LoginState::LoginState(QObject* parent) : QObject(parent) {
     if (const auto logo = Db::logoBytes())
@@ -24,21 +40,29 @@ void LoginState::setFirstOpen(bool firstOpen) {
 }
 
 QString LoginState::shopName() const {
-    // A name of blanks shows as no name.
-    const QString name = m_flow.shopName().trimmed();
+    const QString name = storedShopName();
     return name.isEmpty() ? QStringLiteral("Shop") : name;
 }
 
 void LoginState::setUserId(const QString& text) {
-    if (m_flow.userId() == text) return;
-    m_flow.setUserId(text);
+    if (m_userId == text) return;
+    m_userId = text;
     emit userIdChanged();
 }
 
 void LoginState::setPassword(const QString& text) {
-    if (m_flow.password() == text) return;
-    m_flow.setPassword(text);
+    if (m_password == text) return;
+    m_password = text;
     emit passwordChanged();
+}
+
+QString LoginState::fingerprintButton() const {
+    if (!m_fingerprintLabel) return QString();
+    return QStringLiteral("Login with fingerprint (") + *m_fingerprintLabel + QLatin1Char(')');
+}
+
+bool LoginState::showNewDevice() const {
+    return Db::device() == 0;
 }
 
 void LoginState::start() {
@@ -52,16 +76,27 @@ QCoro::Task<> LoginState::runStart() {
     if (m_firstOpen)
         co_await Vault::phoneFolderFirstOpen(std::make_shared<ui::ScreenPrompts>(this));
     if (!self) co_return;
-    m_flow.start();
+    m_fingerprintLabel = Bio::label();
+    emit changed();
+}
+
+void LoginState::showError(const QString& text) {
+    m_error = text;
     emit changed();
 }
 
 void LoginState::login() {
-    const QString before = m_flow.password();
-    const Login::Next next = m_flow.login();
+    if (m_busy) return;
+    m_error.clear();
+    std::optional<QString> refusal;
+    try {
+        refusal = Auth::login(m_userId, m_password);
+    } catch (const std::exception& e) {
+        refusal = failureText(e, loginFailed);
+    }
+    if (refusal) return showError(*refusal);
     emit changed();
-    if (m_flow.password() != before) emit passwordChanged();
-    follow(next);
+    enter();
 }
 
 void LoginState::loginWithFingerprint() {
@@ -69,34 +104,49 @@ void LoginState::loginWithFingerprint() {
 }
 
 QCoro::Task<> LoginState::runFingerprint() {
+    if (m_busy) co_return;
+    const QString name = storedShopName();
+    const QString reason =
+        QStringLiteral("Log in to ") + (name.isEmpty() ? QStringLiteral("the shop") : name);
     QPointer<LoginState> self(this);
-    const Login::Next next = co_await m_flow.loginWithFingerprint();
-    if (!self) co_return;
+    // Busy while the prompt shows, so that a second tap opens no second prompt.
+    m_busy = true;
     emit changed();
-    follow(next);
+    const bool passed = co_await Bio::ask(reason);
+    if (!self) co_return;
+    m_busy = false;
+    emit changed();
+    if (!passed) co_return;
+    std::optional<QString> refusal;
+    try {
+        refusal = Auth::loginWithBio();
+    } catch (const std::exception& e) {
+        refusal = failureText(e, loginFailed);
+    }
+    if (refusal) {
+        // The fingerprint no longer opens an account here: only the password is left.
+        m_fingerprintLabel.reset();
+        co_return showError(*refusal);
+    }
+    enter();
 }
 
-void LoginState::follow(Login::Next next) {
-    switch (next) {
-        case Login::Next::Stay:
-            return;
-        case Login::Next::Home:
-            Shell::instance().replace(QStringLiteral("HomeScreen"), {});
-            return;
-        case Login::Next::RecoveryEmail: {
-            QPointer<LoginState> self(this);
-            ui::push(QStringLiteral("RecoveryEmailScreen"), {}, [self](const QVariant&) {
-                if (self) Shell::instance().replace(QStringLiteral("HomeScreen"), {});
-            });
-            return;
-        }
+void LoginState::enter() {
+    setPassword(QString());
+    if (!Auth::myEmail().isEmpty()) {
+        Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+        return;
     }
+    QPointer<LoginState> self(this);
+    ui::push(QStringLiteral("RecoveryEmailScreen"), {}, [self](const QVariant&) {
+        if (self) Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+    });
 }
 
 void LoginState::forgotPassword() {
-    if (m_flow.busy()) return;
+    if (m_busy) return;
     QPointer<LoginState> self(this);
-    ui::push(QStringLiteral("ForgotPasswordScreen"), {{QStringLiteral("userId"), m_flow.userId()}},
+    ui::push(QStringLiteral("ForgotPasswordScreen"), {{QStringLiteral("userId"), m_userId}},
              [self](const QVariant&) {
                  if (self) emit self->redrawn();
              });

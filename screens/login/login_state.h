@@ -1,12 +1,13 @@
-// The login screen's state over the login flow: the fields, busy, the error, the sections it
-// shows, and where each button leads.
+// The login screen's state: the fields, busy, the error, the sections it shows, the first-open
+// data-folder step, and where each button leads.
 #pragma once
 
+#include <optional>
+
+#include <QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-
-#include "login_flow.h"
 
 class LoginState : public QObject {
     Q_OBJECT
@@ -26,19 +27,21 @@ public:
 
     bool firstOpen() const { return m_firstOpen; }
     void setFirstOpen(bool firstOpen);
+    // The shop's name under the logo, trimmed; "Shop" while it has none.
     QString shopName() const;
     // The shop's logo as an image address, or "" for the shop-front icon.
     QString logoSource() const { return m_logoSource; }
-    QString userId() const { return m_flow.userId(); }
+    QString userId() const { return m_userId; }
     void setUserId(const QString& text);
-    QString password() const { return m_flow.password(); }
+    QString password() const { return m_password; }
     void setPassword(const QString& text);
-    bool busy() const { return m_flow.busy(); }
-    QString error() const { return m_flow.error().value_or(QString()); }
-    // "" when the platform offers no fingerprint prompt, as on the desktop.
-    QString fingerprintButton() const { return m_flow.fingerprintButton().value_or(QString()); }
+    bool busy() const { return m_busy; }
+    QString error() const { return m_error; }
+    // "Login with fingerprint (Face)"; "" when the platform offers no fingerprint prompt, as on
+    // the desktop, and after a fingerprint login was refused.
+    QString fingerprintButton() const;
     // The "New device?" section: only on a device that never joined a shop's sync.
-    bool showNewDevice() const { return m_flow.showNewDevice(); }
+    bool showNewDevice() const;
 
     // After the first frame: the data-folder question of the first open, then the fingerprint.
     Q_INVOKABLE void start();
@@ -46,6 +49,9 @@ public:
     Q_INVOKABLE void loginWithFingerprint();
     Q_INVOKABLE void forgotPassword();
     Q_INVOKABLE void connectToShop();
+
+    // loginWithFingerprint() to its end: the prompt, the check, and the page it opens.
+    QCoro::Task<> runFingerprint();
 
 signals:
     void firstOpenChanged();
@@ -56,11 +62,17 @@ signals:
 
 private:
     QCoro::Task<> runStart();
-    QCoro::Task<> runFingerprint();
-    void follow(Login::Next next);
+    void showError(const QString& text);
+    // After a successful login: the password field empties, and the recovery e-mail screen
+    // comes first while this user has no address to reset a password with.
+    void enter();
 
     bool m_firstOpen = true;
     bool m_started = false;
     QString m_logoSource;
-    Login::LoginFlow m_flow{true};
+    QString m_userId;
+    QString m_password;
+    bool m_busy = false;
+    QString m_error;
+    std::optional<QString> m_fingerprintLabel;
 };

@@ -16,9 +16,10 @@
 #include <QPainterPath>
 
 #include "await_task.h"
-#include "db.h"
-#include "settings.h"
-#include "sync.h"
+#include "errors.h"
+#include "online/sync.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         }
         std::cout << out.dump() << std::endl;
         return 0;
-    } catch (const Sync::SyncError& e) {
+    } catch (const SyncError& e) {
         std::cerr << "sync: " << e.message().toStdString() << "\n";
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "cli_support.h"
-#include "db.h"
+#include "store/db.h"
 
 using ::testing::HasSubstr;
 

@@ -7,10 +7,10 @@
 
 #include "cli_support.h"
 #include "clock.h"
-#include "db.h"
 #include "db_commands.h"
 #include "doc_tools.h"
-#include "settings.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 using ::testing::HasSubstr;
 

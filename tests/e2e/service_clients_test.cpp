@@ -11,15 +11,15 @@
 
 #include "await_task.h"
 #include "clock.h"
-#include "db.h"
-#include "http.h"
-#include "otp.h"
+#include "online/http.h"
+#include "online/sync.h"
+#include "online/update.h"
 #include "raw_client.h"
 #include "service_process.h"
-#include "settings.h"
 #include "smtp_receiver.h"
-#include "sync.h"
-#include "update.h"
+#include "store/db.h"
+#include "store/settings.h"
+#include "users/otp.h"
 
 namespace {
 

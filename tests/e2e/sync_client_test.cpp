@@ -15,14 +15,15 @@
 #include "await_task.h"
 #include "backends.h"
 #include "clock.h"
-#include "db.h"
-#include "http.h"
+#include "errors.h"
 #include "local_server.h"
+#include "online/http.h"
+#include "online/sync.h"
 #include "raw_client.h"
 #include "service_process.h"
-#include "settings.h"
 #include "shop_moves.h"
-#include "sync.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ template <typename T>
 QString thrown(QCoro::Task<T> task) {
     try {
         wait(std::move(task));
-    } catch (const Sync::SyncError& e) {
+    } catch (const SyncError& e) {
         return e.message();
     }
     return QStringLiteral("(nothing thrown)");

@@ -16,11 +16,12 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 
-#include "bin.h"
-#include "db.h"
-#include "settings.h"
+#include "errors.h"
+#include "online/sync.h"
 #include "shop_moves.h"
-#include "sync.h"
+#include "store/bin.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ template <typename T>
 QCoro::Task<Outcome> settle(QCoro::Task<T> task) {
     try {
         co_await std::move(task);
-    } catch (const Sync::SyncError& e) {
+    } catch (const SyncError& e) {
         co_return Outcome{e.message()};
     } catch (const std::exception& e) {
         co_return Outcome{QString::fromUtf8(e.what())};

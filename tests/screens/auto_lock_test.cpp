@@ -1,10 +1,10 @@
 // The auto-lock decision: how long away locks, what counts as away, and when it never locks.
-#include "auto_lock.h"
+#include "app/auto_lock.h"
 
 #include <vector>
 
 #include "app_state.h"
-#include "settings.h"
+#include "store/settings.h"
 #include "test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The period chips and the range picker: whole days, the bounds, and what the owner hears.
-#include "date_range.h"
+#include "kit/date_range.h"
 
 #include <QSignalSpy>
 

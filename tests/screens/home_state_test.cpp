@@ -1,16 +1,16 @@
 // The home screen's state: catalogue grouping and filter, columns, card lines, banners, the
 // menu and bottom bar per permission, and the product sheet.
-#include "home_state.h"
-#include "product_sheet_state.h"
+#include "home/home_state.h"
+#include "home/product_sheet_state.h"
 
 #include <QSignalSpy>
 
-#include "auth.h"
-#include "cart.h"
-#include "settings.h"
-#include "shell.h"
-#include "sync.h"
+#include "kit/shell.h"
+#include "online/sync.h"
+#include "sales/cart.h"
+#include "store/settings.h"
 #include "test_support.h"
+#include "users/auth.h"
 
 namespace {
 

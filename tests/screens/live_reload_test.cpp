@@ -1,5 +1,5 @@
 // LiveReload: each tick reloads while the state lives, and nothing after it is gone.
-#include "live_reload.h"
+#include "kit/live_reload.h"
 
 #include <memory>
 

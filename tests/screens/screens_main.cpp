@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 
-#include "offscreen.h"
+#include "app/offscreen.h"
 
 int main(int argc, char** argv) {
     Offscreen::prepare();

@@ -1,5 +1,5 @@
 // The shell bridge: what reaches the navigator, and that every caller hears back exactly once.
-#include "shell.h"
+#include "kit/shell.h"
 
 #include <QSignalSpy>
 

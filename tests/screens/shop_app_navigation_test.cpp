@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 
 #include "app_state.h"
-#include "shell.h"
+#include "kit/shell.h"
 #include "test_support.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The window's lifecycle as ShopApp hands it over: minimising and coming back after the
 // auto-lock time opens the lock screen on the navigator.
-#include "shop_app_state.h"
+#include "app/shop_app_state.h"
 
 #include <QSignalSpy>
 
 #include "app_state.h"
-#include "shell.h"
+#include "kit/shell.h"
 #include "test_support.h"
 
 namespace {

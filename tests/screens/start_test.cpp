@@ -1,7 +1,7 @@
 // Program start: the database is open and loaded before the later steps run, in their order.
-#include "start.h"
+#include "app/start.h"
 
-#include "settings.h"
+#include "store/settings.h"
 #include "test_support.h"
 
 namespace {

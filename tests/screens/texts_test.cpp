@@ -1,5 +1,5 @@
 // The QML text helpers: money as every screen shows it, whole numbers rounded to the nearest.
-#include "texts.h"
+#include "kit/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "db.h"
-#include "settings.h"
+#include "store/db.h"
+#include "store/settings.h"
 
 namespace shop_moves {
 

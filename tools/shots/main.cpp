@@ -17,15 +17,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "auth.h"
+#include "app/offscreen.h"
+#include "app/start.h"
+#include "backup/vault.h"
 #include "clock.h"
-#include "date_range.h"
-#include "offscreen.h"
-#include "products.h"
-#include "settings.h"
-#include "shell.h"
-#include "start.h"
-#include "vault.h"
+#include "kit/date_range.h"
+#include "kit/shell.h"
+#include "stock/products.h"
+#include "store/settings.h"
+#include "users/auth.h"
 
 namespace {
 

@@ -1,0 +1,317 @@
+// The tax invoice of a saved sale: an A4 page for office printers or a receipt for a 58 mm or
+// 80 mm thermal roll. Every amount is printed as the sale record holds it; only the CGST/SGST
+// split of each rate is worked out here.
+#include <cmath>
+#include <stdexcept>
+
+#include <QDateTime>
+
+#include "documents/number_text.h"
+#include "documents/pdfs/pdfs.h"
+#include "errors.h"
+#include "sales/gst.h"
+#include "store/settings.h"
+
+namespace pdfs {
+
+using namespace pdf;
+
+namespace {
+
+const Color titleGrey = Color::rgb(224, 224, 224);
+const Color headerGrey = Color::rgb(238, 238, 238);
+const Color ruleGrey = Color::rgb(117, 117, 117);
+constexpr double a4Margin = 28;
+
+// A number the invoice must print; a record without it can't make a trustworthy bill.
+double required(const Record& record, const char* field, const QString& what) {
+    const auto it = record.find(field);
+    if (it == record.end() || !it->is_number())
+        throw UserError(QStringLiteral("The bill can't be printed: ") + what + " has no " +
+                        QString::fromLatin1(field) + ".");
+    return it->get<double>();
+}
+
+QString two(double v) {
+    return QString::number(v, 'f', 2);
+}
+
+Style regular(double size) {
+    return Style{size, false, {}};
+}
+Style bold(double size) {
+    return Style{size, true, {}};
+}
+
+// The logo of the settings, decoded; none when it is absent or does not decode.
+QImage logo() {
+    const auto bytes = Db::logoBytes();
+    return bytes ? decodeImage(*bytes) : QImage();
+}
+
+QString itemLabel(const Record& item, std::size_t index) {
+    const QString name = textField(item, "name");
+    return name.isEmpty() ? QStringLiteral("line %1").arg(index + 1)
+                          : QStringLiteral("line %1 (%2)").arg(index + 1).arg(name);
+}
+
+BlockPtr partiesRow(const Record& sale) {
+    const Style body = regular(9);
+    std::vector<BlockPtr> left{text(QStringLiteral("Bill To:"), bold(9))};
+    const QString customer = textField(sale, "customerName");
+    left.push_back(text(customer.isEmpty() ? QStringLiteral("Cash Customer") : customer, body));
+    if (const QString phone = textField(sale, "customerPhone"); !phone.isEmpty())
+        left.push_back(text(QStringLiteral("Ph: ") + phone, body));
+    if (const QString gstin = textField(sale, "customerGstin"); !gstin.isEmpty())
+        left.push_back(text(QStringLiteral("GSTIN: ") + gstin, body));
+
+    const bool inter = sale.value("interState", false) == true;
+    std::vector<BlockPtr> right{
+        text(QStringLiteral("Invoice No: ") + textField(sale, "invoiceNo"), bold(9), Align::Right),
+        text(QStringLiteral("Date: ") + fmtDate(textField(sale, "createdAt")), body, Align::Right),
+        text(QStringLiteral("Payment: ") + textField(sale, "paymentMode"), body, Align::Right),
+        text(inter ? QStringLiteral("Supply: Inter-state (IGST)")
+                   : QStringLiteral("Supply: Intra-state (CGST+SGST)"),
+             body, Align::Right)};
+    return row({{column(std::move(left)), Width::flex()},
+                {space(0), Width::fixed(10)},
+                {column(std::move(right)), Width::content()}});
+}
+
+Table itemTable(const Record& sale) {
+    Table t;
+    t.header = {"#", "Item", "HSN", "Qty", "Rate", "Disc%", "Taxable", "GST%", "Amount"};
+    t.widths = {Width::fixed(22), Width::flex(4),   Width::fixed(42),
+                Width::fixed(30), Width::fixed(55), Width::fixed(34),
+                Width::fixed(55), Width::fixed(32), Width::fixed(62)};
+    t.aligns = {Align::Left,  Align::Left,  Align::Left,  Align::Right, Align::Right,
+                Align::Right, Align::Right, Align::Right, Align::Right};
+    t.style.headerFill = headerGrey;
+    const Record items = sale.value("items", Record::array());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Record& item = items[i];
+        const QString where = itemLabel(item, i);
+        const auto disc = item.find("discountPct");
+        t.rows.push_back(
+            {QString::number(i + 1), itemName(item), textField(item, "hsn"),
+             quantityText(item.value("qty", Record())), two(required(item, "price", where)),
+             disc != item.end() && disc->is_number() ? quantityText(*disc) : QStringLiteral("0"),
+             two(required(item, "taxable", where)), quantityText(item.value("gstRate", Record())),
+             two(required(item, "total", where))});
+        required(item, "qty", where);
+    }
+    return t;
+}
+
+BlockPtr gstSummary(const Record& sale, bool inter) {
+    Table t;
+    t.header = inter ? std::vector<QString>{"GST%", "Taxable", "IGST"}
+                     : std::vector<QString>{"GST%", "Taxable", "CGST", "SGST"};
+    t.widths.assign(t.header.size(), Width::content());
+    t.aligns.assign(t.header.size(), Align::Left);
+    for (const Record& r : sale.value("byRate", Record::array())) {
+        const QString where = QStringLiteral("a GST rate line");
+        const double tax = required(r, "tax", where);
+        std::vector<QString> cells{quantityText(r.value("rate", Record())) + "%",
+                                   two(required(r, "taxable", where))};
+        if (inter) {
+            cells.push_back(two(tax));
+        } else {
+            // The two halves always add up to the rate's tax; the odd paisa goes to CGST.
+            const double cgst = gst::r2(tax / 2);
+            cells.push_back(two(cgst));
+            cells.push_back(two(gst::r2(tax - cgst)));
+        }
+        t.rows.push_back(std::move(cells));
+    }
+    return tableBlock(t);
+}
+
+BlockPtr totalsRow(const Record& sale) {
+    const bool inter = sale.value("interState", false) == true;
+    const QString bill = QStringLiteral("the bill");
+    const double grand = required(sale, "grandTotal", bill);
+    BlockPtr left = column({text(QStringLiteral("GST Summary"), bold(9)), gstSummary(sale, inter),
+                            space(6), text(gst::amountInWords(grand), regular(9))});
+    std::vector<BlockPtr> sums{
+        sumRow(QStringLiteral("Taxable Value"), required(sale, "taxable", bill))};
+    if (inter) {
+        sums.push_back(sumRow(QStringLiteral("IGST"), required(sale, "igst", bill)));
+    } else {
+        sums.push_back(sumRow(QStringLiteral("CGST"), required(sale, "cgst", bill)));
+        sums.push_back(sumRow(QStringLiteral("SGST"), required(sale, "sgst", bill)));
+    }
+    sums.push_back(sumRow(QStringLiteral("Round Off"), required(sale, "roundOff", bill)));
+    sums.push_back(column({space(2), rule(0.5, ruleGrey), space(2)}));
+    sums.push_back(sumRow(QStringLiteral("Grand Total"), grand, true));
+    return row({{left, Width::flex()},
+                {space(0), Width::fixed(20)},
+                {column(std::move(sums)), Width::fixed(190)}});
+}
+
+BlockPtr signatureRow(const Record& settings) {
+    BlockPtr sign = column(
+        {text(QStringLiteral("For ") + textField(settings, "shopName"), bold(9), Align::Center),
+         space(28), text(QStringLiteral("Authorised Signatory"), regular(9), Align::Center)});
+    return row({{text(textField(settings, "billFooter"), regular(9)), Width::flex()},
+                {space(0), Width::fixed(10)},
+                {sign, Width::content()}},
+               VAlign::Bottom);
+}
+
+BlockPtr rollRule() {
+    return column({space(3), rule(0.5, ruleGrey), space(3)});
+}
+
+}  // namespace
+
+QString rs(double amount) {
+    return QStringLiteral("Rs. ") + two(amount);
+}
+
+QString fmtDate(const QString& text) {
+    QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!moment.isValid()) moment = QDateTime::fromString(text, Qt::ISODate);
+    if (!moment.isValid()) return text;
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    auto pad = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return pad(d.day()) + "-" + pad(d.month()) + "-" + QString::number(d.year()) + " " +
+           pad(t.hour()) + ":" + pad(t.minute());
+}
+
+QString itemName(const Record& item) {
+    QStringList parts;
+    for (const char* field : {"size", "color"})
+        if (const QString v = textField(item, field); !v.isEmpty()) parts << v;
+    const QString name = textField(item, "name");
+    return parts.isEmpty() ? name : name + " (" + parts.join(QStringLiteral(" / ")) + ")";
+}
+
+QString quantityText(const Record& value) {
+    if (value.is_number_integer()) return QString::fromStdString(value.dump());
+    if (value.is_number()) return shortestNumber(value.get<double>());
+    return textOf(value);
+}
+
+BlockPtr sumRow(const QString& label, double amount, bool isBold, double size) {
+    const Style style{size, isBold, {}};
+    return column({space(1),
+                   row({{text(label, style), Width::flex()},
+                        {text(rs(amount), style, Align::Right), Width::content()}}),
+                   space(1)});
+}
+
+BlockPtr header(const Record& settings, bool centred, double size) {
+    const Align align = centred ? Align::Center : Align::Left;
+    std::vector<BlockPtr> lines{text(textField(settings, "shopName"), bold(size), align)};
+    auto add = [&](const char* field, const QString& prefix, Style style) {
+        if (const QString v = textField(settings, field); !v.isEmpty())
+            lines.push_back(text(prefix + v, style, align));
+    };
+    add("legalName", QStringLiteral("Legal name: "), regular(0.5 * size));
+    add("address", QString(), regular(0.5 * size));
+    add("phone", QStringLiteral("Ph: "), regular(0.5 * size));
+    add("gstin", QStringLiteral("GSTIN: "), bold(0.55 * size));
+    add("state", QStringLiteral("State: "), regular(0.5 * size));
+    const QImage picture = logo();
+    if (centred) {
+        if (!picture.isNull()) lines.insert(lines.begin(), image(picture, 1e6, 40, Align::Center));
+        return column(std::move(lines));
+    }
+    if (picture.isNull()) return column(std::move(lines));
+    return row({{image(picture, 150, 60, Align::Left), Width::content()},
+                {space(0), Width::fixed(10)},
+                {column(std::move(lines)), Width::flex()}});
+}
+
+QByteArray a4Invoice(const Record& sale, const Record& settings) {
+    const QString title = textField(sale, "invoiceNo");
+    Flow flow(a4Width, a4Height, Padding::all(a4Margin));
+    flow.add(header(settings));
+    flow.add(space(8));
+    flow.add(band(text(QStringLiteral("TAX INVOICE"), bold(12), Align::Center), titleGrey,
+                  Padding::all(4)));
+    flow.add(space(6));
+    flow.add(partiesRow(sale));
+    flow.add(space(8));
+    flow.add(itemTable(sale));
+    flow.add(space(8), true);
+    flow.add(totalsRow(sale));
+    flow.addAtBottom(column({space(8), signatureRow(settings)}));
+    auto pages = flow.pages();
+    // A bill too long for one page goes on over more pages; they are numbered so that none
+    // goes missing unnoticed.
+    if (pages.size() > 1) {
+        flow.setFooter(
+            [title](int page, int count) {
+                return text(
+                    QStringLiteral("Invoice %1 - page %2 of %3").arg(title).arg(page).arg(count),
+                    Style{7.5, false, Color::rgb(97, 97, 97)}, Align::Right);
+            },
+            6);
+        pages = flow.pages();
+    }
+    return write(pages, title);
+}
+
+QByteArray rollInvoice(const Record& sale, const Record& settings, double widthMm) {
+    const double b = widthMm >= 70 ? 8 : 7;
+    const Style body = regular(b);
+    Flow flow(widthMm * mm, 0, Padding::all(3 * mm));
+    flow.add(header(settings, true, 1.6 * b));
+    flow.add(rollRule());
+    flow.add(text(QStringLiteral("TAX INVOICE"), bold(b), Align::Center));
+    flow.add(text(QStringLiteral("No: ") + textField(sale, "invoiceNo") + "   " +
+                      fmtDate(textField(sale, "createdAt")),
+                  body));
+    for (const auto& [field, prefix] :
+         {std::pair{"customerName", "Customer: "}, std::pair{"customerPhone", "Ph: "},
+          std::pair{"customerGstin", "GSTIN: "}})
+        if (const QString v = textField(sale, field); !v.isEmpty())
+            flow.add(text(QString::fromLatin1(prefix) + v, body));
+    flow.add(rollRule());
+    const Record items = sale.value("items", Record::array());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Record& item = items[i];
+        const QString where = itemLabel(item, i);
+        QString left =
+            quantityText(item.value("qty", Record())) + " x " + two(required(item, "price", where));
+        required(item, "qty", where);
+        const auto disc = item.find("discountPct");
+        if (disc != item.end() && disc->is_number() && disc->get<double>() > 0)
+            left += " -" + quantityText(*disc) + "%";
+        left += "  GST " + quantityText(item.value("gstRate", Record())) + "%";
+        flow.add(text(itemName(item), bold(b)), true);
+        // A little air between items keeps a long receipt readable at a glance.
+        flow.add(column({row({{text(left, body), Width::flex()},
+                              {text(two(required(item, "total", where)), body, Align::Right),
+                               Width::content()}}),
+                         space(i + 1 < items.size() ? 2 : 0)}));
+    }
+    flow.add(rollRule());
+    const QString bill = QStringLiteral("the bill");
+    flow.add(sumRow(QStringLiteral("Taxable"), required(sale, "taxable", bill), false, b));
+    if (sale.value("interState", false) == true) {
+        flow.add(sumRow(QStringLiteral("IGST"), required(sale, "igst", bill), false, b));
+    } else {
+        flow.add(sumRow(QStringLiteral("CGST"), required(sale, "cgst", bill), false, b));
+        flow.add(sumRow(QStringLiteral("SGST"), required(sale, "sgst", bill), false, b));
+    }
+    flow.add(sumRow(QStringLiteral("Round Off"), required(sale, "roundOff", bill), false, b));
+    flow.add(rollRule());
+    flow.add(sumRow(QStringLiteral("TOTAL"), required(sale, "grandTotal", bill), true, 1.3 * b));
+    flow.add(text(QStringLiteral("Payment: ") + textField(sale, "paymentMode"), body));
+    flow.add(space(6));
+    flow.add(text(textField(settings, "billFooter"), body, Align::Center));
+    return flow.pdf(textField(sale, "invoiceNo"));
+}
+
+QByteArray buildInvoicePdf(const Record& sale) {
+    const Record& settings = Db::settings();
+    const QString format = textField(settings, "billFormat");
+    if (format == QLatin1String("a4")) return a4Invoice(sale, settings);
+    return rollInvoice(sale, settings, format == QLatin1String("58mm") ? 58 : 80);
+}
+
+}  // namespace pdfs

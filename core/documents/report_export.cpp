@@ -1,0 +1,256 @@
+// The report's two exports. Both read only the Report's records and getters and the shop
+// name and GSTIN; neither touches the stores.
+#include <algorithm>
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "clock.h"
+#include "documents/pdfs/layout.h"
+#include "documents/report.h"
+#include "documents/xlsx.h"
+#include "sales/gst.h"
+#include "store/settings.h"
+#include "ui_text.h"
+
+using namespace pdf;
+
+namespace {
+
+const Color green = Color::rgb(31, 77, 46);
+const Color footerGrey = Color::rgb(97, 97, 97);
+constexpr double margin = 28;
+
+// 1,00,000.00: the shared money form without its rupee sign, which the PDF fonts lack.
+QString money(const Record& value) {
+    return ui::money(value.is_number() ? value.get<double>() : 0).remove(QChar(0x20B9));
+}
+QString money(double value) {
+    return money(Record(value));
+}
+
+QString field(const Record& record, const char* name) {
+    return textField(record, name);
+}
+
+// A record's day as 05-03-2025, or "" when it is not a date.
+QString dayOf(const Record& record) {
+    const QString text = textField(record, "date");
+    QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!moment.isValid()) moment = QDateTime::fromString(text, Qt::ISODate);
+    QDate day = moment.isValid() ? moment.date() : QDate::fromString(text, Qt::ISODate);
+    return day.isValid() ? day.toString(QStringLiteral("dd-MM-yyyy")) : QString();
+}
+
+Record value(const Record& record, const char* name) {
+    const auto it = record.find(name);
+    return it == record.end() ? Record() : *it;
+}
+
+// A number as a spreadsheet cell: 0 when missing, otherwise as stored.
+Record stored(const Record& record, const char* name) {
+    const Record v = value(record, name);
+    return v.is_number() ? v : Record(0);
+}
+
+Record cash(const Record& record, const char* name) {
+    return Report::d(value(record, name));
+}
+
+QString plain(const Record& number) {
+    return number.is_number_integer() ? QString::fromStdString(number.dump())
+                                      : QString::number(number.get<double>(), 'g', 15);
+}
+
+// --- PDF -------------------------------------------------------------------------------------
+
+Table reportTable(std::vector<QString> header, std::vector<std::vector<QString>> rows,
+                  std::vector<std::size_t> left = {0}) {
+    Table t;
+    t.widths.assign(header.size(), Width::content());
+    for (std::size_t i = 0; i < header.size(); ++i)
+        t.aligns.push_back(std::find(left.begin(), left.end(), i) != left.end() ? Align::Left
+                                                                                : Align::Right);
+    t.header = std::move(header);
+    t.rows = std::move(rows);
+    t.style.border = 0.4;
+    t.style.borderColor = Color::rgb(158, 158, 158);
+    t.style.padding = Padding::xy(4, 3);
+    t.style.header = Style{8.5, true, {}};
+    t.style.body = Style{8.5, false, {}};
+    t.style.headerFill = Color::rgb(224, 224, 224);
+    t.style.zebra = Color::rgb(244, 248, 236);
+    t.style.headerFollowsAlignment = true;
+    return t;
+}
+
+void section(Flow& flow, const QString& title, const Table& table) {
+    flow.add(space(14), true);
+    flow.add(band(text(title, Style{10, true, Color{1, 1, 1}}), green, Padding{6, 4, 6, 4}), true);
+    flow.add(space(5), true);
+    flow.add(table);
+}
+
+BlockPtr pageHeader(const Record& settings, const QString& period) {
+    std::vector<BlockPtr> left{text(field(settings, "shopName"), Style{16, true, {}})};
+    if (const QString gstin = field(settings, "gstin"); !gstin.isEmpty())
+        left.push_back(text("GSTIN: " + gstin, Style{8.5, false, {}}));
+    BlockPtr right = column({text(QStringLiteral("REPORT"), Style{12, true, green}, Align::Right),
+                             text(period, Style{8.5, false, {}}, Align::Right)});
+    return column(
+        {row({{column(std::move(left)), Width::flex()}, {right, Width::content()}}, VAlign::Bottom),
+         space(4), rule(0.6, Color{})});
+}
+
+}  // namespace
+
+QByteArray Report::pdf() const {
+    const Record& settings = Db::settings();
+    Flow flow(a4Width, a4Height, Padding::all(margin));
+    const BlockPtr header = pageHeader(settings, period());
+    flow.setHeader([header](int, int) { return header; }, 6);
+    const QString madeOn =
+        "Made on " + QLocale(QLocale::English, QLocale::UnitedStates)
+                         .toString(Clock::now(), QStringLiteral("dd MMM yyyy, hh:mm AP"));
+    flow.setFooter(
+        [madeOn](int page, int pages) {
+            const Style s{7.5, false, footerGrey};
+            return row(
+                {{text(madeOn, s), Width::flex()},
+                 {text(QStringLiteral("Page %1 of %2").arg(page).arg(pages), s, Align::Right),
+                  Width::content()}});
+        },
+        6);
+
+    std::vector<std::vector<QString>> summary;
+    for (const SummaryRow& r : summaryRows())
+        summary.push_back({r.label, r.value.is_number_integer() ? plain(r.value) : money(r.value)});
+    section(flow, QStringLiteral("Summary"), reportTable({"Head", "Amount (Rs)"}, summary));
+
+    if (!m_sales.empty()) {
+        std::vector<std::vector<QString>> rows;
+        for (const Record& s : m_sales) {
+            const QString customer = field(s, "customerName");
+            rows.push_back({dayOf(s), field(s, "invoiceNo"),
+                            customer.isEmpty() ? QStringLiteral("Cash") : customer,
+                            money(value(s, "taxable")), money(value(s, "cgst")),
+                            money(value(s, "sgst")), money(value(s, "igst")),
+                            money(value(s, "grandTotal")), field(s, "paymentMode")});
+        }
+        rows.push_back({"Total", "", "", money(saleTaxable()), money(cgst()), money(sgst()),
+                        money(igst()), money(sale()), ""});
+        section(flow, QStringLiteral("Sales register (%1 bills)").arg(m_sales.size()),
+                reportTable({"Date", "Bill no", "Customer", "Taxable", "CGST", "SGST", "IGST",
+                             "Total", "Payment"},
+                            rows, {0, 1, 2, 8}));
+
+        std::vector<std::vector<QString>> hsn;
+        for (const HsnRow& r : hsnSummary())
+            hsn.push_back({r.hsn, plain(r.rate), plain(r.qty), money(r.taxable), money(r.cgst),
+                           money(r.sgst), money(r.igst), money(r.total)});
+        section(
+            flow, QStringLiteral("HSN summary"),
+            reportTable({"HSN", "GST %", "Qty", "Taxable", "CGST", "SGST", "IGST", "Total"}, hsn));
+    }
+
+    if (!m_purchases.empty()) {
+        std::vector<std::vector<QString>> rows;
+        for (const Record& p : m_purchases)
+            rows.push_back({dayOf(p), field(p, "supplierName"), field(p, "billNo"),
+                            money(value(p, "taxable")), money(value(p, "tax")),
+                            money(value(p, "total")), money(value(p, "paid"))});
+        section(flow, QStringLiteral("Purchases"),
+                reportTable({"Date", "Supplier", "Bill no", "Taxable", "GST", "Total", "Paid"},
+                            rows, {0, 1, 2}));
+    }
+
+    if (!m_expenses.empty() || !m_general.empty()) {
+        std::vector<std::vector<QString>> rows;
+        for (const Record& e : m_expenses)
+            rows.push_back(
+                {dayOf(e), field(e, "category"), field(e, "note"), money(value(e, "amount"))});
+        for (const Record& g : m_general)
+            rows.push_back({dayOf(g), field(g, "item") + " (general)", field(g, "vendor"),
+                            money(value(g, "amount"))});
+        section(flow, QStringLiteral("Expenses and general purchase"),
+                reportTable({"Date", "What", "Note", "Amount"}, rows, {0, 1, 2}));
+    }
+    return flow.pdf();
+}
+
+QByteArray Report::excel() const {
+    const Record& settings = Db::settings();
+    auto raw = [](const Record& r, const char* name) { return value(r, name); };
+
+    xlsx::Sheet summary{
+        QStringLiteral("Summary"),
+        {{Record(field(settings, "shopName").toStdString()), Record(period().toStdString())}}};
+    if (const QString gstin = field(settings, "gstin"); !gstin.isEmpty())
+        summary.rows.push_back({"GSTIN", gstin.toStdString()});
+    summary.rows.push_back({});
+    for (const SummaryRow& r : summaryRows())
+        summary.rows.push_back({r.label.toStdString(), r.value.is_number_integer()
+                                                           ? r.value
+                                                           : Record(r.value.get<double>())});
+
+    xlsx::Sheet salesSheet{
+        QStringLiteral("Sales"),
+        {{"Date", "Bill no", "Customer", "Mobile", "Customer GSTIN", "Supply", "Taxable", "CGST",
+          "SGST", "IGST", "Round off", "Total", "Payment", "Made by"}}};
+    xlsx::Sheet itemsSheet{QStringLiteral("Sale items"),
+                           {{"Date", "Bill no", "Item", "Size", "Color", "HSN", "Qty", "Rate",
+                             "Discount %", "GST %", "Taxable", "GST", "Total"}}};
+    for (const Record& s : m_sales) {
+        const Record day = dayOf(s).toStdString();
+        salesSheet.rows.push_back(
+            {day, raw(s, "invoiceNo"), raw(s, "customerName"), raw(s, "customerPhone"),
+             raw(s, "customerGstin"),
+             s.value("interState", false) == true ? "Inter-state" : "Intra-state",
+             cash(s, "taxable"), cash(s, "cgst"), cash(s, "sgst"), cash(s, "igst"),
+             cash(s, "roundOff"), cash(s, "grandTotal"), raw(s, "paymentMode"),
+             raw(s, "createdBy")});
+        const auto items = s.find("items");
+        if (items == s.end() || !items->is_array()) continue;
+        for (const Record& item : *items)
+            itemsSheet.rows.push_back(
+                {day, raw(s, "invoiceNo"), raw(item, "name"), raw(item, "size"), raw(item, "color"),
+                 textField(item, "hsn").toStdString(), stored(item, "qty"), cash(item, "price"),
+                 stored(item, "discountPct"), stored(item, "gstRate"), cash(item, "taxable"),
+                 cash(item, "tax"), cash(item, "total")});
+    }
+    if (!m_sales.empty())
+        salesSheet.rows.push_back({"Total", "", "", "", "", "", gst::r2(saleTaxable()),
+                                   gst::r2(cgst()), gst::r2(sgst()), gst::r2(igst()),
+                                   gst::r2(sum(m_sales, "roundOff")), gst::r2(sale())});
+
+    xlsx::Sheet hsnSheet{QStringLiteral("HSN summary"),
+                         {{"HSN", "GST %", "Qty", "Taxable", "CGST", "SGST", "IGST", "Total"}}};
+    for (const HsnRow& r : hsnSummary())
+        hsnSheet.rows.push_back(
+            {r.hsn.toStdString(), r.rate, r.qty, r.taxable, r.cgst, r.sgst, r.igst, r.total});
+
+    xlsx::Sheet purchasesSheet{
+        QStringLiteral("Purchases"),
+        {{"Date", "Supplier", "Bill no", "Taxable", "GST", "Total", "Paid", "Due", "Note"}}};
+    for (const Record& p : m_purchases)
+        purchasesSheet.rows.push_back(
+            {dayOf(p).toStdString(), raw(p, "supplierName"), raw(p, "billNo"), cash(p, "taxable"),
+             cash(p, "tax"), cash(p, "total"), cash(p, "paid"),
+             gst::r2(numberField(p, "total") - numberField(p, "paid")), raw(p, "note")});
+
+    xlsx::Sheet expensesSheet{QStringLiteral("Expenses"),
+                              {{"Date", "Category", "Amount", "Paid by", "Note"}}};
+    for (const Record& e : m_expenses)
+        expensesSheet.rows.push_back({dayOf(e).toStdString(), raw(e, "category"), cash(e, "amount"),
+                                      raw(e, "mode"), raw(e, "note")});
+
+    xlsx::Sheet generalSheet{QStringLiteral("General purchase"),
+                             {{"Date", "Item", "Vendor", "Amount", "GST", "Paid by", "Note"}}};
+    for (const Record& g : m_general)
+        generalSheet.rows.push_back({dayOf(g).toStdString(), raw(g, "item"), raw(g, "vendor"),
+                                     cash(g, "amount"), cash(g, "gst"), raw(g, "mode"),
+                                     raw(g, "note")});
+
+    return xlsx::buildXlsx(
+        {summary, salesSheet, itemsSheet, hsnSheet, purchasesSheet, expensesSheet, generalSheet});
+}

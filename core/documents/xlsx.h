@@ -1,0 +1,34 @@
+// xlsx: a minimal Office Open XML workbook written from plain rows of values, with inline
+// strings, a bold frozen header row and fitted column widths; libzip packs the parts.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "store/record.h"
+
+namespace xlsx {
+
+// A cell: null or "" (left out), a text, a whole number, a real number (shown with two
+// decimals), or anything else (written as its text, "true", "false").
+using Row = std::vector<Record>;
+struct Sheet {
+    QString name;
+    std::vector<Row> rows;
+};
+
+// The bytes of the .xlsx file with one worksheet per sheet, in order.
+QByteArray buildXlsx(const std::vector<Sheet>& sheets);
+
+// Names as the workbook lists them: forbidden characters blanked, trimmed, at most 31
+// characters; an empty or repeated name becomes "Sheet" + its position.
+std::vector<QString> sheetNames(const std::vector<Sheet>& sheets);
+// Text as XML character data and attribute values take it.
+QString escape(const QString& text);
+// A, B, … Z, AA, AB, … for the 0-based column index.
+QString columnName(int index);
+
+}  // namespace xlsx

@@ -1,0 +1,38 @@
+// Recording and deleting sale bills, with their invoice numbers and the stock they move, and
+// the one operation through which every stock movement passes.
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "store/db.h"
+
+namespace Db {
+
+// The next bill number on this device: the prefix, the device part on devices 2 and up, and
+// this device's own invoice counter (INV-15, INV-3-15).
+QString nextInvoiceNo(Txn& txn);
+
+// Stores a new sale with the next bill number and takes its lines out of stock, in one
+// transaction. The given map gets its `invoiceNo` once the sale is stored; the stored sale is
+// returned with `id`.
+Record saveSale(Record& sale);
+
+// Puts the stock of a stored sale back and moves the sale to the recycle bin, in one
+// transaction.
+void deleteSale(const Record& sale);
+
+// Moves the stock of a stored bill or purchase by its lines' pieces (sign +1 or -1) and moves
+// the record to the recycle bin, in one transaction; a record no longer stored changes nothing.
+void _deleteMovingStock(Store store, const Record& record, int sign);
+
+// Adds delta pieces (a number; negative takes stock away) to a variant's stock and journals the
+// difference, so that other devices add it to their own count. A missing variant moves nothing.
+void _changeStock(Txn& txn, std::int64_t variantId, const Record& delta);
+
+// Runs _changeStock for each line of a sale or purchase that names a variant, with its `qty`
+// (a missing one counts 0), negated when `sign` is below 0.
+void changeStockOfLines(Txn& txn, const Record& items, int sign);
+
+}  // namespace Db

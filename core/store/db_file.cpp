@@ -1,0 +1,324 @@
+// The database file: opening it (and repairing what open found), finding records and the
+// candidates of an indexed field, and appending a transaction crash-safely before applying it.
+#include "store/db_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include <simdjson.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "errors.h"
+#include "store/file_io.h"
+#include "store/line_reader.h"
+#include "store/rewrite.h"
+
+using namespace fileio;
+using lines::fieldValuesOf;
+using lines::markerKey;
+using lines::storePart;
+
+namespace {
+
+// Appends the line of one change to `out`; for a new value, gives where its text starts.
+std::size_t appendLine(std::string& out, const Change& change) {
+    out += "{\"key\":";
+    out += keyToJson(change.key).dump();
+    std::size_t valueAt = 0;
+    if (change.value) {
+        out += storePart(change.store);
+        out += ",\"value\":";
+        valueAt = out.size();
+        out += change.value->dump();
+    } else {
+        out += ",\"deleted\":true";
+        out += storePart(change.store);
+    }
+    out += "}\n";
+    return valueAt;
+}
+
+}  // namespace
+
+// --- stores ----------------------------------------------------------------------------------
+
+StoredRecords::iterator StoredRecords::begin() const {
+    return iterator(m_data.entries.data());
+}
+StoredRecords::iterator StoredRecords::end() const {
+    return iterator(m_data.entries.data() + m_data.entries.size());
+}
+std::size_t StoredRecords::size() const {
+    return m_data.entries.size();
+}
+StoredRecords::operator std::map<Key, Record>() const {
+    std::map<Key, Record> all;
+    for (const auto& entry : m_data.entries)
+        all.emplace_hint(all.end(), entry.key, parseStored(entry.text));
+    return all;
+}
+
+const StoredEntry* StoreData::find(const Key& key) const {
+    const auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                                     [](const StoredEntry& e, const Key& k) { return e.key < k; });
+    return it != entries.end() && it->key == key ? &*it : nullptr;
+}
+
+const std::vector<std::string>& RecordFile::indexedFields() {
+    static const std::vector<std::string> fields{"date", "productId", "barcode"};
+    return fields;
+}
+
+RecordFile::RecordFile() = default;
+
+std::unique_ptr<RecordFile> RecordFile::open(const QString& path, Mode mode) {
+    std::unique_ptr<RecordFile> file(new RecordFile);
+    file->m_path = QFileInfo(path).absoluteFilePath();
+    file->m_mode = mode;
+    const QFileInfo info(file->m_path);
+    if (info.exists() && !info.isFile())
+        throw OpenError(QStringLiteral("%1 is not a file").arg(path).toStdString());
+    if (!info.exists()) {
+        if (mode == Mode::ReadOnly)
+            throw OpenError(
+                QStringLiteral("There is no database file at %1").arg(path).toStdString());
+        if (!QDir().mkpath(info.absolutePath()))
+            throw OpenError(QStringLiteral("Could not make the folder %1")
+                                .arg(info.absolutePath())
+                                .toStdString());
+        file->writeFresh();
+        return file;
+    }
+
+    std::ifstream in(QFile::encodeName(file->m_path).constData(), std::ios::binary);
+    if (!in)
+        throw OpenError(
+            describe(QStringLiteral("Could not read %1").arg(path), systemError()).toStdString());
+    // simdjson reads a little past the end of what it parses.
+    const auto capacity = static_cast<std::size_t>(info.size());
+    file->m_content.reset(new char[capacity + simdjson::SIMDJSON_PADDING]);
+    in.read(file->m_content.get(), static_cast<std::streamsize>(capacity));
+    const auto size = static_cast<std::size_t>(in.gcount());
+    std::memset(file->m_content.get() + size, 0, capacity + simdjson::SIMDJSON_PADDING - size);
+    if (in.bad()) throw OpenError(QStringLiteral("Could not read %1").arg(path).toStdString());
+    file->m_bytes = static_cast<std::int64_t>(size);
+
+    if (size == 0) {
+        if (mode == Mode::ReadWrite)
+            file->writeFresh();
+        else
+            file->m_problems.push_back({1, QStringLiteral("the file is empty: no header line")});
+        return file;
+    }
+    file->load(file->m_content.get(), size);
+    if (mode == Mode::ReadWrite) file->repairAfterLoad();
+    file->m_published = file->m_bytes;
+    return file;
+}
+
+RecordFile::~RecordFile() {
+    cancelRewrite();
+    if (m_closer.joinable()) m_closer.join();
+    if (m_fd >= 0) closeFile(m_fd);
+}
+
+const StoreData* RecordFile::store(const std::string& name) const {
+    const auto it = m_stores.find(name);
+    return it == m_stores.end() ? nullptr : &it->second;
+}
+
+std::optional<Record> RecordFile::find(const std::string& store, const Key& key) const {
+    const StoreData* data = this->store(store);
+    if (!data) return std::nullopt;
+    const StoredEntry* entry = data->find(key);
+    if (!entry) return std::nullopt;
+    return parseStored(entry->text);
+}
+
+std::optional<std::vector<Key>> RecordFile::candidates(const std::string& store,
+                                                       const std::string& field,
+                                                       const IndexRange& range) const {
+    const auto& names = indexedFields();
+    if (std::find(names.begin(), names.end(), field) == names.end()) return std::nullopt;
+    std::vector<Key> keys;
+    const StoreData* data = this->store(store);
+    if (!data) return keys;
+    const auto index = data->indexes.find(field);
+    if (index == data->indexes.end()) return keys;
+    const auto& byValue = index->second.byValue;
+    auto it =
+        range.lowest
+            ? byValue.lower_bound({*range.lowest, Key{std::numeric_limits<std::int64_t>::min()}})
+            : byValue.begin();
+    for (; it != byValue.end(); ++it) {
+        if (range.highest && *range.highest < it->first) break;
+        keys.push_back(it->second);
+    }
+    keys.insert(keys.end(), index->second.always.begin(), index->second.always.end());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+StoredText RecordFile::keep(std::string text) {
+    m_kept.push_back(std::make_unique<std::string>(std::move(text)));
+    const std::string& kept = *m_kept.back();
+    return StoredText{kept.data(), static_cast<std::uint32_t>(kept.size()), true, false};
+}
+
+void RecordFile::apply(const std::string& store, const Key& key, const StoredText* text,
+                       const FieldValues& fields) {
+    StoreData& data = m_stores[store];
+    auto& entries = data.entries;
+    auto it = entries.end();
+    if (entries.empty() || entries.back().key < key)
+        it = entries.end();
+    else
+        it = std::lower_bound(entries.begin(), entries.end(), key,
+                              [](const StoredEntry& e, const Key& k) { return e.key < k; });
+    const bool live = it != entries.end() && it->key == key;
+    const bool seen = live || data.deleted.count(key) > 0;
+    ++m_lines;
+    if (seen) ++m_obsolete;
+    if (const auto* n = std::get_if<std::int64_t>(&key))
+        data.highestKey = std::max(data.highestKey, *n);
+    if (m_rewrite) m_rewrite->note(store, key);
+
+    const auto& names = indexedFields();
+    if (live && !data.indexes.empty()) {
+        const FieldValues old = fieldValuesOf(it->text);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (old[i].kind == FieldValue::Kind::Absent) continue;
+            const auto index = data.indexes.find(names[i]);
+            if (index == data.indexes.end()) continue;
+            if (old[i].kind == FieldValue::Kind::Value)
+                index->second.byValue.erase({old[i].value, key});
+            else
+                index->second.always.erase(key);
+        }
+    }
+    if (text) {
+        if (live)
+            it->text = *text;
+        else
+            entries.insert(it, StoredEntry{key, *text});
+        data.deleted.erase(key);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].kind == FieldValue::Kind::Absent) continue;
+            FieldIndex& index = data.indexes[names[i]];
+            if (fields[i].kind == FieldValue::Kind::Value) {
+                std::pair<IndexValue, Key> item{fields[i].value, key};
+                // Bills arrive in the order of their days: most go at the end.
+                if (!index.byValue.empty() && *index.byValue.rbegin() < item)
+                    index.byValue.emplace_hint(index.byValue.end(), std::move(item));
+                else
+                    index.byValue.insert(std::move(item));
+            } else {
+                index.always.insert(key);
+            }
+        }
+    } else {
+        if (live) entries.erase(it);
+        data.deleted.insert(key);
+    }
+}
+
+void RecordFile::repairAfterLoad() {
+    if (!m_unreadable.empty()) {
+        // Unreadable lines leave the database at the rewrite; keep them beside it so that
+        // nothing a user typed is lost for good.
+        const int fd = openFile(m_path + QStringLiteral(".unreadable"), true);
+        std::string kept;
+        for (const auto& line : m_unreadable)
+            kept += line + "\n";
+        const bool ok = fd >= 0 && writeAll(fd, kept) && syncFile(fd);
+        if (fd >= 0) closeFile(fd);
+        if (!ok)
+            throw OpenError(QStringLiteral("Could not set the unreadable lines of %1 aside")
+                                .arg(m_path)
+                                .toStdString());
+    }
+    if (!m_unreadable.empty() || !m_headerSound) {
+        compact();
+        return;
+    }
+    openForAppend();
+    if (m_droppedTailBytes > 0) {
+        if (!truncateFile(m_fd, m_goodEnd) || !syncFile(m_fd))
+            throw OpenError(describe(QStringLiteral("Could not repair the end of %1").arg(m_path),
+                                     systemError())
+                                .toStdString());
+        m_bytes = m_goodEnd;
+        m_droppedTailBytes = 0;
+    }
+    m_published = m_bytes;
+    maybeRewrite();
+}
+
+void RecordFile::openForAppend() {
+    if (m_fd >= 0) closeFile(m_fd);
+    m_fd = openFile(m_path, true);
+    if (m_fd < 0)
+        throw OpenError(
+            describe(QStringLiteral("Could not open %1 for writing").arg(m_path), systemError())
+                .toStdString());
+}
+
+void RecordFile::writeFresh() {
+    m_stores.clear();
+    m_lines = m_obsolete = 0;
+    compact();
+}
+
+void RecordFile::commit(const std::vector<Change>& changes) {
+    if (m_mode == Mode::ReadOnly) throw std::logic_error("commit on a read-only database file");
+    finishRewrite(false);
+    if (m_fd < 0)
+        throw std::runtime_error("The database file can't be written until it is opened again");
+    if (changes.empty()) return;
+
+    std::string lines;
+    if (changes.size() > 1) {
+        Change marker{defaultStore, Key{std::string(markerKey)},
+                      Record(static_cast<std::int64_t>(changes.size()))};
+        appendLine(lines, marker);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> values;  // where each value's text lies
+    values.reserve(changes.size());
+    for (const auto& change : changes) {
+        const std::size_t at = appendLine(lines, change);
+        values.emplace_back(at, change.value ? lines.size() - 2 - at : 0);
+    }
+
+    ++m_committing;
+    const bool written = writeAll(m_fd, lines) && syncFile(m_fd);
+    --m_committing;
+    if (!written) {
+        const std::string why = systemError();
+        // Take back a partial append so the next transaction starts on a clean line.
+        if (!truncateFile(m_fd, m_bytes)) {
+            closeFile(m_fd);
+            m_fd = -1;
+        }
+        throw std::runtime_error("Could not write the database file: " + why);
+    }
+    m_bytes += static_cast<std::int64_t>(lines.size());
+    m_published = m_bytes;
+
+    const StoredText all = keep(std::move(lines));
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Change& change = changes[i];
+        if (!change.value) {
+            apply(change.store, change.key, nullptr, {});
+            continue;
+        }
+        const StoredText text{all.data + values[i].first,
+                              static_cast<std::uint32_t>(values[i].second), true, false};
+        apply(change.store, change.key, &text, fieldValuesOf(text));
+    }
+    maybeRewrite();
+}

@@ -1,0 +1,245 @@
+// The database file: a JSON-lines log of record states, held in memory as the text of each record.
+//
+// Line 1 is the header {"version":1,"<format word>":1}; every further line is one record state,
+// {"key":K,"store":"S","value":V} or {"key":K,"deleted":true,"store":"S"}, and the last line for a
+// store and key wins. A transaction that changes several records is preceded by a marker line in
+// the default store, {"key":"~txn","value":N}, that says how many lines belong to it: a cut-off
+// tail of the file then drops the whole unfinished transaction instead of half of it. Markers are
+// not counted as lines by the rewrite rule, and a rewrite leaves none behind.
+//
+// Records are kept as the JSON text of their value (pointing into the bytes read at open, or into
+// the lines that commits appended) and parsed into a Record only when read, so the memory held is
+// about the size of the file. A few fields are indexed so that filters on them need not parse the
+// whole store. A rewrite of a large file runs on a worker thread from a copy of the record list;
+// the transactions committed meanwhile are appended to the new file before it replaces the old.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <QString>
+
+#include "errors.h"
+#include "store/record.h"
+
+// The JSON text of one stored value. The bytes belong to the RecordFile and never move.
+struct StoredText {
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    // The text is exactly what Record::dump() writes for its value, so a rewrite may copy it.
+    bool canonical = false;
+    // Parsed by nlohmann::json itself: the text holds something the fast reader would give back
+    // differently (a "-0", which nlohmann reads as a signed whole number).
+    bool slowParse = false;
+    // The value itself, for a line only nlohmann::json could read; the text is then its dump(),
+    // which does not always read back the same (again "-0").
+    const Record* exact = nullptr;
+    std::string_view view() const { return {data, size}; }
+};
+
+struct StoredEntry {
+    Key key;
+    StoredText text;
+};
+
+// The parsed copy of a stored value.
+Record parseStored(const StoredText& text);
+
+// The value of an indexed field as the index orders it: numbers (as doubles) before texts.
+using IndexValue = std::variant<double, std::string>;
+
+// What a record holds in an indexed field: nothing the index orders (absent), a value, or a value
+// the index can't place exactly (a whole number beyond the int64 range), which makes the record a
+// candidate for every condition on that field.
+struct FieldValue {
+    enum class Kind { Absent, Value, Always } kind = Kind::Absent;
+    IndexValue value;
+};
+using FieldValues = std::vector<FieldValue>;
+
+// Records of one store by the value of one field. Records whose field is not a number or a text
+// are not in it; those whose value the index can't order exactly are always candidates.
+struct FieldIndex {
+    std::set<std::pair<IndexValue, Key>> byValue;
+    std::set<Key> always;
+};
+
+// The keys whose indexed field may satisfy a condition: a range of values, both ends optional
+// and inclusive. The caller still checks each record.
+struct IndexRange {
+    std::optional<IndexValue> lowest;
+    std::optional<IndexValue> highest;
+};
+
+struct StoreData;
+
+// The records of a store in key order, parsed as they are visited.
+class StoredRecords {
+public:
+    class iterator {
+    public:
+        using value_type = std::pair<const Key, Record>;
+        using difference_type = std::ptrdiff_t;
+        explicit iterator(const StoredEntry* at) : m_at(at) {}
+        value_type operator*() const { return {m_at->key, parseStored(m_at->text)}; }
+        iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        const StoredEntry* m_at;
+    };
+
+    explicit StoredRecords(const StoreData& data) : m_data(data) {}
+    iterator begin() const;
+    iterator end() const;
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    // Every record parsed, for comparisons.
+    operator std::map<Key, Record>() const;
+
+private:
+    const StoreData& m_data;
+};
+
+struct StoreData {
+    StoreData() = default;
+    StoreData(const StoreData&) = delete;
+    StoreData& operator=(const StoreData&) = delete;
+
+    // The live records, ascending by key.
+    std::vector<StoredEntry> entries;
+    // Highest whole-number key this store has held since the file was last rewritten; automatic
+    // keys continue after it.
+    std::int64_t highestKey = 0;
+    // Keys whose latest line is a deletion: a later line for them is obsolete too.
+    std::set<Key> deleted;
+    // By indexed field name.
+    std::map<std::string, FieldIndex, std::less<>> indexes;
+    StoredRecords records{*this};
+
+    const StoredEntry* find(const Key& key) const;
+};
+
+// One change of a transaction: a new value, or none for a deletion.
+struct Change {
+    std::string store;
+    Key key;
+    std::optional<Record> value;
+};
+
+// Something open found wrong with the file, by line number (1 is the header).
+struct FileProblem {
+    std::int64_t line = 0;
+    QString text;
+};
+
+class RecordFile {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    // The word this program writes into the header; any single word with the value 1 is read.
+    static constexpr const char* formatWord = "zelmar";
+    // Name of the default store, whose lines carry no "store".
+    static constexpr const char* defaultStore = "";
+    // Fields indexed in every store: the day of bills, purchases and expenses, and the product
+    // and barcode by which variants are looked up.
+    static const std::vector<std::string>& indexedFields();
+
+    // Opens the file, creating it (and its folder) in ReadWrite mode when it is missing. In
+    // ReadWrite mode an open that found unreadable lines, a bad header or a cut-off tail repairs
+    // the file at once; unreadable lines are first copied to the file name + ".unreadable".
+    // ReadOnly never writes. Throws OpenError.
+    static std::unique_ptr<RecordFile> open(const QString& path, Mode mode = Mode::ReadWrite);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    const std::map<std::string, StoreData>& stores() const { return m_stores; }
+    const StoreData* store(const std::string& name) const;
+    // A parsed copy of the stored value.
+    std::optional<Record> find(const std::string& store, const Key& key) const;
+    // The keys, ascending, of the records whose indexed field may lie in the range; none when
+    // the field is not indexed.
+    std::optional<std::vector<Key>> candidates(const std::string& store, const std::string& field,
+                                               const IndexRange& range) const;
+
+    // Appends the changes as one transaction, on disk before it returns, then applies them.
+    // Throws std::runtime_error when the file can't be written; then nothing is applied and the
+    // file is as before.
+    void commit(const std::vector<Change>& changes);
+
+    // Rewrites the file with one line per live record (crash-safe: temp file, rename), now.
+    void compact();
+    // A file at least this big is rewritten on a worker thread when the rewrite rule calls for
+    // it; a smaller one at once, inside the commit.
+    void setBackgroundRewriteFrom(std::int64_t bytes) { m_backgroundFrom = bytes; }
+    bool rewriteRunning() const { return m_rewrite != nullptr; }
+    // Waits for a rewrite running in the background and puts its file in place. Commits do the
+    // same, without waiting, once it has finished.
+    void finishRewrite();
+
+    const QString& path() const { return m_path; }
+    const std::vector<FileProblem>& problems() const { return m_problems; }
+    // Record lines in the file (markers and header not counted) and those of them replaced later.
+    std::int64_t lineCount() const { return m_lines; }
+    std::int64_t obsoleteCount() const { return m_obsolete; }
+    std::int64_t byteCount() const { return m_bytes; }
+    // Lines and bytes of a cut-off tail that open left out (an unfinished transaction).
+    std::int64_t droppedTailBytes() const { return m_droppedTailBytes; }
+
+private:
+    struct Rewrite;
+    struct Staged;
+
+    RecordFile();
+    void load(const char* content, std::size_t size);
+    void apply(const std::string& store, const Key& key, const StoredText* text,
+               const FieldValues& fields);
+    bool rewriteDue() const;
+    void maybeRewrite();
+    void startRewrite();
+    void finishRewrite(bool wait);
+    void cancelRewrite();
+    void openForAppend();
+    void writeFresh();
+    void repairAfterLoad();
+    StoredText keep(std::string text);
+
+    QString m_path;
+    Mode m_mode = Mode::ReadWrite;
+    int m_fd = -1;
+    std::map<std::string, StoreData> m_stores;
+    std::vector<FileProblem> m_problems;
+    std::vector<std::string> m_unreadable;
+    bool m_headerSound = true;
+    bool m_compactFailed = false;
+    std::int64_t m_lines = 0;
+    std::int64_t m_obsolete = 0;
+    std::int64_t m_bytes = 0;
+    std::int64_t m_goodEnd = 0;
+    std::int64_t m_droppedTailBytes = 0;
+    std::int64_t m_backgroundFrom = 8 << 20;
+    // The bytes read at open and the texts of later commits; stored texts point into them.
+    std::unique_ptr<char[]> m_content;
+    std::vector<std::unique_ptr<std::string>> m_kept;
+    std::vector<std::unique_ptr<Record>> m_exact;
+    // The file's committed size, as the rewrite worker may read it.
+    std::atomic<std::int64_t> m_published{0};
+    // Raised while a commit writes and syncs, which a background rewrite lets go first.
+    std::atomic<int> m_committing{0};
+    std::unique_ptr<Rewrite> m_rewrite;
+    std::thread m_closer;
+};

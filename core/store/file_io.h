@@ -1,0 +1,53 @@
+// The few file calls of the record store's engine that differ between platforms (file_posix.cpp,
+// file_win.cpp), and the small helpers built on them. Private to core/store/.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <QString>
+
+namespace fileio {
+
+// A descriptor for writing, the file created when missing: appending to it, or emptied first.
+int openFile(const QString& path, bool append);
+int openForReading(const QString& path);
+// Up to `size` bytes from `offset`: the count read, 0 at the end, or -1 with errno set.
+long readAt(int fd, std::int64_t offset, char* data, std::size_t size);
+bool syncFile(int fd);
+bool truncateFile(int fd, std::int64_t size);
+void closeFile(int fd);
+// Up to `size` bytes: the count written, or -1 with errno set.
+long writeSome(int fd, const char* data, std::size_t size);
+// Renames `from` over `to`, replacing it in one step.
+bool replaceFile(const QString& from, const QString& to);
+// A rename is durable only once the folder that holds it is synced, where the platform needs it.
+void syncFolder(const QString& folder);
+// Starts writing out the bytes [offset, offset + size) of a long background write and waits for
+// the piece before them, so that only a little of it ever waits for the disk: a commit's fsync
+// queues behind whatever is waiting. Nothing where the platform has no such call.
+void writeBehind(int fd, std::int64_t offset, std::int64_t size, std::int64_t previous);
+
+inline bool writeAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const long n = writeSome(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+inline std::string systemError() {
+    return std::strerror(errno);
+}
+
+// "Could not read x.db (No such file or directory)".
+inline QString describe(const QString& what, const std::string& why) {
+    return what + QStringLiteral(" (") + QString::fromStdString(why) + QStringLiteral(")");
+}
+
+}  // namespace fileio

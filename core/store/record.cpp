@@ -1,0 +1,63 @@
+// Conversions between keys, numbers and texts of records.
+#include "store/record.h"
+
+#include <cmath>
+#include <limits>
+
+Record keyToJson(const Key& key) {
+    if (const auto* n = std::get_if<std::int64_t>(&key)) return *n;
+    return std::get<std::string>(key);
+}
+
+std::optional<Key> keyFromJson(const Record& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return Key{value.get<std::int64_t>()};
+    }
+    if (value.is_string()) return Key{value.get<std::string>()};
+    return std::nullopt;
+}
+
+std::string keyText(const Key& key) {
+    if (const auto* n = std::get_if<std::int64_t>(&key)) return std::to_string(*n);
+    return std::get<std::string>(key);
+}
+
+QString textOf(const Record& value) {
+    return value.is_string() ? QString::fromStdString(value.get_ref<const std::string&>())
+                             : QString();
+}
+
+QString textField(const Record& record, const char* field) {
+    if (!record.is_object()) return {};
+    const auto it = record.find(field);
+    return it == record.end() ? QString() : textOf(*it);
+}
+
+double numberField(const Record& record, const char* field, double fallback) {
+    if (!record.is_object()) return fallback;
+    const auto it = record.find(field);
+    return it != record.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+Record addNumbers(const Record& a, const Record& b) {
+    const Record x = a.is_number() ? a : Record(0);
+    const Record y = b.is_number() ? b : Record(0);
+    if (x.is_number_integer() && y.is_number_integer())
+        return x.get<std::int64_t>() + y.get<std::int64_t>();
+    return x.get<double>() + y.get<double>();
+}
+
+Record negated(const Record& number) {
+    if (number.is_number_integer()) return -number.get<std::int64_t>();
+    if (number.is_number()) return -number.get<double>();
+    return 0;
+}
+
+QString numberText(const Record& value) {
+    if (value.is_number()) return QString::fromStdString(value.dump());
+    return textOf(value);
+}

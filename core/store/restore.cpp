@@ -1,0 +1,72 @@
+// Restoring recycle-bin entries.
+#include "store/restore.h"
+
+#include <map>
+
+#include "errors.h"
+#include "sales/sales.h"
+#include "store/db.h"
+
+namespace Db {
+
+namespace {
+
+bool usernameTaken(const Txn& txn, const QString& username) {
+    for (const auto& [key, user] : txn.entries(users))
+        if (user.is_object() && textField(user, "username") == username) return true;
+    return false;
+}
+
+}  // namespace
+
+void restoreFromBin(std::int64_t id) {
+    transaction([&](Txn& txn) {
+        const auto entry = txn.get(trash, Key{id});
+        if (!entry || !entry->is_object())
+            throw UserError(QStringLiteral("This is no longer in the recycle bin"));
+        // Old keys that were taken, by store name + "/" + old key, and the keys given instead,
+        // so that variants follow their product to its new key.
+        std::map<std::string, std::int64_t> moved;
+        const Record items = entry->value("items", Record::array());
+        for (const Record& item : items.is_array() ? items : Record::array()) {
+            if (!item.is_object()) continue;
+            const std::string storeName = utf8(textField(item, "s"));
+            const auto store = storeNamed(storeName);
+            if (!store) continue;
+            Record d = cloneMap(item.value("d", Record::object()));
+            const auto oldKey = wholeNumber(item.value("id", Record()));
+
+            if (*store == variants) {
+                const auto productId = wholeNumber(d.value("productId", Record()));
+                if (productId)
+                    if (const auto to = moved.find("products/" + std::to_string(*productId));
+                        to != moved.end())
+                        d["productId"] = to->second;
+                const auto product = wholeNumber(d.value("productId", Record()));
+                if (!product || !txn.get(products, Key{*product}))
+                    throw UserError(
+                        QStringLiteral("Its product was deleted too. Restore the product first."));
+            }
+            if (*store == users) {
+                const QString username = textField(d, "username");
+                if (usernameTaken(txn, username))
+                    throw UserError(QStringLiteral("Another user already has the user ID ") +
+                                    username);
+            }
+
+            if (oldKey && !txn.get(*store, Key{*oldKey})) {
+                put(txn, *store, *oldKey, d);
+            } else {
+                const std::int64_t key = put(txn, *store, std::nullopt, d);
+                if (oldKey) moved[storeName + "/" + std::to_string(*oldKey)] = key;
+            }
+
+            if (*store == sales || *store == purchases)
+                changeStockOfLines(txn, d.value("items", Record::array()),
+                                   *store == sales ? -1 : +1);
+        }
+        del(txn, trash, id);
+    });
+}
+
+}  // namespace Db
