@@ -21,10 +21,11 @@ protected:
         ASSERT_TRUE(shell.navigatorReady());
     }
     QObject* stack() {
-        auto* window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());
-        for (QQuickItem* item : window->contentItem()->childItems())
+        QObject* window = m_engine.rootObjects().constFirst();
+        for (QQuickItem* item : window->findChildren<QQuickItem*>())
             if (item->inherits("QQuickStackView")) return item;
-        return nullptr;
+        ADD_FAILURE() << "no navigator";
+        return window;
     }
     int depth() { return stack()->property("depth").toInt(); }
     QString topTitle() {
