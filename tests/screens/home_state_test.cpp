@@ -82,10 +82,10 @@ protected:
         FreshDb::TearDown();
     }
     static void catalogue() {
-        fx::shop(R"({"name":"polo shirt","brand":"Allen Solly","category":" Shirts "})",
+        fx::shop(R"({"name":"polo shirt","brand":"Coastline Knits","category":" Shirts "})",
                  {R"({"qty":2,"salePrice":499,"barcode":"2000017"})",
                   R"({"qty":-1,"salePrice":599,"barcode":"2000018"})"});
-        fx::shop(R"({"name":"Kurta","brand":"Fabindia","category":"kurtas"})",
+        fx::shop(R"({"name":"Kurta","brand":"Kapaswala","category":"kurtas"})",
                  {R"({"qty":0,"salePrice":899,"size":"M","color":"Rust"})",
                   R"({"qty":4,"salePrice":899,"size":"L"})"});
         fx::shop(R"({"name":"Jeans","category":"Jeans"})", {R"({"salePrice":1999})"});
@@ -162,7 +162,7 @@ TEST_F(HomeStateTest, KeystrokesRemoveAndInsertCardsWithoutAReset) {
     QSignalSpy removed(home.cards(), &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(home.cards(), &QAbstractItemModel::rowsInserted);
     const std::vector<std::pair<const char*, QStringList>> strokes = {
-        {"k", {"Kurta"}},
+        {"ku", {"Kurta"}},
         {"", {"Jeans", "Kurta", "polo shirt"}},
         {"t", {"Kurta", "polo shirt"}},
         {"s", {"Jeans", "Kurta", "polo shirt"}},
@@ -195,11 +195,13 @@ TEST_P(Search, MatchesTextOrAWholeBarcode) {
     EXPECT_EQ(home.heading(), QStringLiteral("Search results"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Search,
-    ::testing::Values(SearchCase{"  POLO ", {"polo shirt"}}, SearchCase{"allen", {"polo shirt"}},
-                      SearchCase{"kurtas", {"Kurta"}}, SearchCase{"2000018", {"polo shirt"}},
-                      SearchCase{"200001", {}}, SearchCase{"shirt solly", {}}));
+INSTANTIATE_TEST_SUITE_P(Texts, Search,
+                         ::testing::Values(SearchCase{"  POLO ", {"polo shirt"}},
+                                           SearchCase{"coastline", {"polo shirt"}},
+                                           SearchCase{"kurtas", {"Kurta"}},
+                                           SearchCase{"2000018", {"polo shirt"}},
+                                           SearchCase{"200001", {}},
+                                           SearchCase{"shirt solly", {}}));
 
 TEST_F(HomeStateTest, EmptyStatesTellNoMatchFromNoProducts) {
     {
@@ -440,7 +442,7 @@ TEST_F(HomeStateTest, SheetOpensOnTheFirstVariantInStock) {
     EXPECT_EQ(sheet->quantity(), 1);
     EXPECT_FALSE(sheet->canLower());
     EXPECT_EQ(sheet->stockLine(), QStringLiteral("4 in stock"));
-    EXPECT_EQ(sheet->subline(), QStringLiteral("Fabindia · kurtas"));
+    EXPECT_EQ(sheet->subline(), QStringLiteral("Kapaswala · kurtas"));
     sheet->raise();
     sheet->raise();
     EXPECT_TRUE(sheet->canLower());
