@@ -18,10 +18,18 @@ Page {
     function openMenu() {
         drawer.open();
     }
+    // The search field holds the keyboard whenever the page shows, so that a scanner's barcode
+    // lands in it without a click first.
+    function focusSearch() {
+        const header = grid.headerItem as CatalogueHeader;
+        if (header)
+            header.searchField.forceActiveFocus();
+    }
 
     background: Rectangle { color: Theme.page }
 
     Component.onCompleted: root.home.opened()
+    StackView.onActivated: root.focusSearch()
 
     HomeState {
         id: homeState
@@ -43,6 +51,7 @@ Page {
     }
 
     CatalogueGrid {
+        id: grid
         anchors.fill: parent
         anchors.leftMargin: root.home.sideMargin
         anchors.rightMargin: root.home.sideMargin
@@ -58,6 +67,7 @@ Page {
     ProductSheet {
         id: sheet
         onPhotoAsked: source => photoView.show(source)
+        onClosed: root.focusSearch()
     }
     PhotoViewer {
         id: photoView
@@ -67,5 +77,6 @@ Page {
         width: Math.min(300, root.width * 0.82)
         height: root.height
         home: root.home
+        onClosed: root.focusSearch()
     }
 }
