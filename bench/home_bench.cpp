@@ -1,5 +1,6 @@
 // The home screen over the five-year shop: loading the catalogue, and the search filter that
 // runs on every keystroke, each against one 60 Hz frame.
+#include <algorithm>
 #include <vector>
 
 #include "bench_support.h"
@@ -12,6 +13,16 @@ namespace {
 using namespace bench;
 
 constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr int kFirstScreen = 20;  // the cards a desktop window shows at once, and a few more
+
+// What a view reads for the cards on screen: every role of the first rows.
+void readFirstCards(const QAbstractItemModel& cards) {
+    const auto roles = cards.roleNames();
+    const int rows = std::min(kFirstScreen, cards.rowCount());
+    for (int row = 0; row < rows; ++row)
+        for (auto it = roles.begin(); it != roles.end(); ++it)
+            benchmark::DoNotOptimize(cards.data(cards.index(row, 0), it.key()));
+}
 
 void asOwner() {
     Record owner = Record::object();
@@ -30,6 +41,7 @@ void BM_HomeLoad(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Stopwatch::now();
         HomeState home;
+        readFirstCards(*home.cards());
         const double seconds = secondsSince(start);
         state.SetIterationTime(seconds);
         loads.push_back(seconds);
@@ -40,7 +52,8 @@ void BM_HomeLoad(benchmark::State& state) {
     figures().push_back({"home load", format("%.1f ms", ms), format("%.1f ms", kFrameMs),
                          ms / kFrameMs, std::nullopt,
                          "HomeState built over the fixture (" + std::to_string(items) +
-                             " items, cards made) vs one 60 Hz frame; median of " +
+                             " items) and the first screen of cards read, vs one 60 Hz frame; "
+                             "median of " +
                              std::to_string(loads.size()) + " runs"});
     Auth::setUser(std::nullopt);
 }
@@ -57,18 +70,20 @@ void BM_HomeSearchKeystroke(benchmark::State& state) {
         for (const QString& text : texts) {
             const auto start = Stopwatch::now();
             home.setSearch(text);
+            readFirstCards(*home.cards());
             strokes.push_back(secondsSince(start));
         }
         state.SetIterationTime(secondsSince(Stopwatch::now()));
     }
     const double ms = median(strokes) * 1e3;
     state.counters["keystroke_ms"] = ms;
-    figures().push_back({"home search, one keystroke", format("%.2f ms", ms),
-                         format("%.1f ms", kFrameMs), ms / kFrameMs, 1.0,
-                         "HomeState::setSearch over the fixture's " +
-                             std::to_string(home.items().size()) +
-                             " items, the cards rebuilt, vs one 60 Hz frame; median of " +
-                             std::to_string(strokes.size()) + " keystrokes"});
+    figures().push_back(
+        {"home search, one keystroke", format("%.2f ms", ms), format("%.1f ms", kFrameMs),
+         ms / kFrameMs, 1.0,
+         "HomeState::setSearch over the fixture's " + std::to_string(home.items().size()) +
+             " items, the rows changed in place and the first screen of cards read, vs one "
+             "60 Hz frame; median of " +
+             std::to_string(strokes.size()) + " keystrokes"});
     Auth::setUser(std::nullopt);
 }
 BENCHMARK(BM_HomeSearchKeystroke)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

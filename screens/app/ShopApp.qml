@@ -1,5 +1,5 @@
 // The program's window: the theme, the root navigator with its page motion, the confirm dialog
-// and the toast, over the pages that the shell asks for.
+// and the toast. The shell keeps the pages and their rules; the navigator follows its requests.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -7,27 +7,6 @@ import Zelmar
 
 ApplicationWindow {
     id: root
-
-    // The ids the shell gave the pages on the navigator, bottom first.
-    property var pageIds: []
-
-    function closeTop(value, lock) {
-        if (stack.depth <= 1)
-            return;
-        // A plain close never takes the lock screen away; a lock close takes nothing else.
-        const top = pageIds[pageIds.length - 1];
-        if (Shell.closable(top) === lock)
-            return;
-        const id = pageIds.pop();
-        stack.pop();
-        Shell.pageClosed(id, value);
-    }
-    function closeAll() {
-        const ids = pageIds;
-        pageIds = [];
-        for (let i = ids.length - 1; i >= 0; --i)
-            Shell.pageClosed(ids[i], undefined);
-    }
 
     width: 1280
     height: 720
@@ -40,7 +19,7 @@ ApplicationWindow {
     Material.background: Theme.page
     Material.foreground: Theme.text
 
-    Component.onCompleted: Shell.navigatorReady = true
+    Component.onCompleted: Shell.begin(app.firstScreen, { firstOpen: true })
     Component.onDestruction: Shell.navigatorReady = false
 
     ShopAppState {
@@ -76,33 +55,23 @@ ApplicationWindow {
         replaceExit: Transition {
             NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.pageMotion; easing.type: Easing.InCubic }
         }
-
-        Component.onCompleted: {
-            root.pageIds = [0];
-            push(app.firstScreen, { firstOpen: true }, StackView.Immediate);
-        }
     }
 
     Connections {
         target: Shell
 
         function onPushRequested(page, url, properties, overlay) {
-            root.pageIds.push(page);
             stack.push(url, properties);
         }
+        function onPopRequested() {
+            stack.pop();
+        }
         function onReplaceRequested(page, url, properties) {
-            const old = root.pageIds.pop();
-            root.pageIds.push(page);
             stack.replace(url, properties);
-            Shell.pageClosed(old, undefined);
         }
+        // The first page shows at once; a later reset moves like any page.
         function onResetRequested(page, url, properties) {
-            root.closeAll();
-            root.pageIds = [page];
-            stack.replace(null, url, properties);
-        }
-        function onCloseRequested(value, lock) {
-            root.closeTop(value, lock);
+            stack.replace(null, url, properties, stack.depth === 0 ? StackView.Immediate : StackView.Transition);
         }
         function onConfirmRequested(question, title, message) {
             confirm.ask(question, title, message);
@@ -112,7 +81,7 @@ ApplicationWindow {
     // The desktop's back action: Escape, or the mouse's back button, leaves the top page.
     Shortcut {
         sequences: ["Esc", "Back"]
-        onActivated: root.closeTop(undefined, false)
+        onActivated: Shell.close()
     }
 
     ConfirmDialog {

@@ -37,39 +37,27 @@ Pressable {
             anchors.margins: 12
             spacing: 2
 
-            Text {
+            TitleText {
                 Layout.fillWidth: true
                 text: root.name
-                elide: Text.ElideRight
                 maximumLineCount: 1
-                font.family: Theme.font
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: Theme.text
             }
-            Text {
+            CaptionText {
                 Layout.fillWidth: true
                 text: root.stockLine
-                elide: Text.ElideRight
-                font.family: Theme.font
-                font.pixelSize: 12
+                font.pixelSize: Theme.captionSize
                 color: root.lowStock ? Theme.warn : Theme.muted
             }
-            Text {
+            MoneyText {
                 Layout.fillWidth: true
                 Layout.topMargin: 2
                 text: root.priceLine
-                elide: Text.ElideRight
-                font.family: Theme.font
-                font.pixelSize: 15
-                font.weight: Font.Bold
-                color: Theme.seedDark
             }
         }
         Rectangle {
             anchors.fill: parent
             radius: Theme.radius
-            color: "transparent"
+            color: Theme.none
             border.color: Theme.border
         }
     }

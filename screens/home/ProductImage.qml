@@ -40,7 +40,7 @@ Item {
         anchors.margins: -root.radius
         visible: root.radius > 0
         radius: root.radius * 2
-        color: "transparent"
+        color: Theme.none
         border.width: root.radius
         border.color: root.around
     }

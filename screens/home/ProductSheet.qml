@@ -46,71 +46,49 @@ Sheet {
                     Layout.fillWidth: true
                     spacing: 2
 
-                    Text {
+                    HeadingText {
                         Layout.fillWidth: true
                         text: root.product ? root.product.name : ""
                         wrapMode: Text.WordWrap
-                        font.family: Theme.font
-                        font.pixelSize: 20
-                        font.weight: Font.Bold
-                        color: Theme.text
+                        elide: Text.ElideNone
+                        font.pixelSize: Theme.titleSize
                     }
-                    Text {
+                    CaptionText {
                         Layout.fillWidth: true
                         visible: text !== ""
                         text: root.product ? root.product.subline : ""
-                        elide: Text.ElideRight
-                        font.family: Theme.font
-                        font.pixelSize: 13
-                        color: Theme.muted
                     }
                 }
-                Text {
+                MoneyText {
                     Layout.alignment: Qt.AlignTop
                     text: root.product ? root.product.price : ""
-                    font.family: Theme.font
-                    font.pixelSize: 20
-                    font.weight: Font.Bold
-                    color: Theme.seedDark
+                    elide: Text.ElideNone
+                    font.pixelSize: Theme.titleSize
                 }
             }
-            Text {
+            CaptionText {
                 Layout.topMargin: 4
                 text: "Size / color"
-                font.family: Theme.font
-                font.pixelSize: 13
                 font.weight: Font.DemiBold
-                color: Theme.muted
             }
             Flow {
-                id: chipFlow
-
-                property ProductSheetState product: root.product
-
                 Layout.fillWidth: true
                 spacing: 8
 
-                // The chips read the sheet by id; Qt 6.4's qmllint cannot follow ids into a
-                // delegate (that needs the component pragma of Qt 6.5).
-                // qmllint disable unqualified
                 Repeater {
-                    model: chipFlow.product ? chipFlow.product.chips : []
-
-                    Chip {
-                        id: chip
-                        required property string modelData
-                        required property int index
-                        text: chip.modelData
-                        checked: chipFlow.product !== null && chipFlow.product.chosen === chip.index
-                        onClicked: chipFlow.product.chosen = chip.index
+                    model: root.product ? root.product.chips : null
+                    // A chip cannot reach this file's ids: its tap is connected here.
+                    onItemAdded: function (index, item) {
+                        const chip = item as ChoiceChip;
+                        chip.clicked.connect(() => root.product.chosen = Number(chip.value));
                     }
+
+                    ChoiceChip {}
                 }
-                // qmllint enable unqualified
             }
-            Text {
+            CaptionText {
                 text: root.product ? root.product.stockLine : ""
-                font.family: Theme.font
-                font.pixelSize: 13
+                elide: Text.ElideNone
                 font.weight: Font.Medium
                 color: root.product && root.product.outOfStock ? Theme.warn : Theme.muted
             }
@@ -120,13 +98,9 @@ Sheet {
                 visible: root.product !== null && root.product.canSale
                 spacing: 10
 
-                Text {
+                TitleText {
                     Layout.fillWidth: true
                     text: "Quantity"
-                    font.family: Theme.font
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                    color: Theme.text
                 }
                 RoundButton {
                     enabled: root.product !== null && root.product.canLower
@@ -135,14 +109,11 @@ Sheet {
                     background: Rectangle { radius: width / 2; color: Theme.seedSoft; opacity: parent.enabled ? 1 : 0.5 }
                     onClicked: root.product.lower()
                 }
-                Text {
+                HeadingText {
                     Layout.minimumWidth: 36
                     horizontalAlignment: Text.AlignHCenter
                     text: root.product ? root.product.quantity : ""
-                    font.family: Theme.font
-                    font.pixelSize: 18
-                    font.weight: Font.Bold
-                    color: Theme.text
+                    elide: Text.ElideNone
                 }
                 RoundButton {
                     flat: true

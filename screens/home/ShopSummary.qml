@@ -41,32 +41,32 @@ Item {
                         Layout.fillWidth: true
                         text: "Today's sale"
                         font.family: Theme.font
-                        font.pixelSize: 14
-                        color: "#E8F5E4"
+                        font.pixelSize: Theme.labelSize
+                        color: Theme.mutedOnSeed
                     }
                     Rectangle {
                         implicitWidth: bills.implicitWidth + 18
                         implicitHeight: 24
                         radius: 12
-                        color: "#33FFFFFF"
+                        color: Theme.faintOnSeed
 
                         Text {
                             id: bills
                             anchors.centerIn: parent
                             text: summary.billsText
                             font.family: Theme.font
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.captionSize
                             font.weight: Font.DemiBold
-                            color: "white"
+                            color: Theme.textOnSeed
                         }
                     }
                 }
                 CountUp {
                     value: summary.todaySale
                     money: true
-                    font.pixelSize: 30
+                    font.pixelSize: Theme.figureSize
                     font.weight: Font.Bold
-                    color: "white"
+                    color: Theme.textOnSeed
                 }
             }
         }
@@ -96,7 +96,7 @@ Item {
                         Text {
                             text: figureCard.modelData.title
                             font.family: Theme.font
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.captionSize
                             color: Theme.muted
                         }
                         Text {
@@ -104,7 +104,7 @@ Item {
                             text: figureCard.modelData.figure
                             elide: Text.ElideRight
                             font.family: Theme.font
-                            font.pixelSize: 16
+                            font.pixelSize: Theme.leadSize
                             font.weight: Font.Bold
                             color: Theme.text
                         }

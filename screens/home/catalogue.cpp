@@ -13,6 +13,10 @@ namespace Catalogue {
 
 namespace {
 
+constexpr double kBodyMax = 980;    // the widest the catalogue's column grows
+constexpr double kCardWidth = 190;  // the narrowest a card gets before a column goes
+constexpr double kPadding = 12;     // each side of the body, also the cards' outer gap
+
 QString wholeOrDecimal(double number) {
     if (number == std::floor(number)) return QString::number(static_cast<long long>(number));
     return QString::number(number, 'g', 12);
@@ -97,8 +101,18 @@ std::vector<int> filter(const std::vector<Item>& items, const QString& search,
 }
 
 int columns(double width) {
-    const int fit = static_cast<int>(std::floor(std::min(width, 980.0) / 190.0));
+    const int fit = static_cast<int>(std::floor(std::min(width, kBodyMax) / kCardWidth));
     return std::clamp(fit, 2, 5);
+}
+
+Grid grid(double width) {
+    Grid g;
+    g.bodyWidth = std::min(kBodyMax, width);
+    g.sideMargin = (width - g.bodyWidth) / 2 + kPadding;
+    g.columns = columns(width);
+    g.cellWidth = std::floor((g.bodyWidth - 2 * kPadding) / g.columns);
+    g.cellHeight = std::round(g.cellWidth * 1.05) + 84;
+    return g;
 }
 
 QString stockLine(double stock) {
@@ -139,22 +153,29 @@ int firstChosen(const std::vector<Record>& variants) {
 
 const std::vector<Entry>& menu() {
     static const std::vector<Entry> entries = {
-        {"sale", "New Bill", "bill", "NewSaleScreen", true},
-        {"sale", "Sale Bills", "list", "SalesListScreen", true},
-        {"sale", "Online Orders", "cart", "OnlineOrdersScreen", false},
-        {"purchase", "Purchase", "truck", "PurchasesScreen", false},
-        {"expense", "Expense", "wallet", "ExpensesScreen", false, "expense"},
-        {"general", "General Purchase", "tag", "ExpensesScreen", false, "general"},
-        {"stock", "Stock", "box", "StockScreen", true},
-        {"suppliers", "Suppliers", "people", "SuppliersScreen", false},
-        {"reports", "Reports", "chart", "ReportsScreen", true},
-        {"users", "Users", "user", "UsersScreen", false},
-        {"settings", "Settings", "settings", "SettingsScreen", false},
-        {"backup", "Backup", "backup", "BackupScreen", false},
-        {"admin", "Sync", "sync", "SyncScreen", false},
-        {"admin", "Recycle Bin", "bin", "RecycleBinScreen", false},
+        {"newSale", "sale", "New Bill", "bill", "NewSaleScreen", true},
+        {"bills", "sale", "Sale Bills", "list", "SalesListScreen", true},
+        {"orders", "sale", "Online Orders", "cart", "OnlineOrdersScreen", false},
+        {"purchase", "purchase", "Purchase", "truck", "PurchasesScreen", false},
+        {"expense", "expense", "Expense", "wallet", "ExpensesScreen", false, "expense"},
+        {"generalPurchase", "general", "General Purchase", "tag", "ExpensesScreen", false,
+         "general"},
+        {"stock", "stock", "Stock", "box", "StockScreen", true},
+        {"suppliers", "suppliers", "Suppliers", "people", "SuppliersScreen", false},
+        {"reports", "reports", "Reports", "chart", "ReportsScreen", true},
+        {"users", "users", "Users", "user", "UsersScreen", false},
+        {"settings", "settings", "Settings", "settings", "SettingsScreen", false},
+        {"backup", "backup", "Backup", "backup", "BackupScreen", false},
+        {"sync", "admin", "Sync", "sync", "SyncScreen", false},
+        {"recycleBin", "admin", "Recycle Bin", "bin", "RecycleBinScreen", false},
     };
     return entries;
+}
+
+const Entry* entry(const QString& key) {
+    for (const Entry& row : menu())
+        if (key == QLatin1String(row.key)) return &row;
+    return nullptr;
 }
 
 bool visible(const Entry& entry) {

@@ -40,6 +40,16 @@ std::vector<int> filter(const std::vector<Item>& items, const QString& search,
 // The grid's columns for a screen width: the body is at most 980 wide, 190 per card, 2..5.
 int columns(double width);
 
+// The catalogue grid's sizes for a screen width, in one place for the state and the screen.
+struct Grid {
+    double bodyWidth = 0;   // the centred column that holds the header and the cards
+    double sideMargin = 0;  // from the screen's edge to the first card
+    int columns = 2;
+    double cellWidth = 0;
+    double cellHeight = 0;  // the photo a bit taller than wide, with the card's three lines
+};
+Grid grid(double width);
+
 // "Out of stock", "3 in stock", "2.5 in stock".
 QString stockLine(double stock);
 // ₹499.00, or "from ₹499.00" when the variants differ in price.
@@ -51,6 +61,7 @@ int firstChosen(const std::vector<Record>& variants);
 
 // One row of the menu table.
 struct Entry {
+    const char* key;         // the entry's id: what the screens ask to open, never a label
     const char* permission;  // "admin" is met only by admins and the owner
     const char* label;
     const char* icon;
@@ -59,6 +70,8 @@ struct Entry {
     const char* kind = nullptr;  // the expenses screen's list: "expense" or "general"
 };
 const std::vector<Entry>& menu();
+// The entry of this id, nullptr for none.
+const Entry* entry(const QString& key);
 // Whether the current user may open the entry.
 bool visible(const Entry& entry);
 // The entries the current user sees, in table order.

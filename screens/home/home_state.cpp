@@ -6,8 +6,7 @@
 
 #include "backup/backup_sheet.h"
 #include "build_settings.h"
-#include "home/photo_cache.h"
-#include "home/product_sheet_state.h"
+#include "errors.h"
 #include "kit/live_reload.h"
 #include "kit/screen_prompts.h"
 #include "kit/shell.h"
@@ -20,9 +19,9 @@
 
 namespace {
 
-QVariantMap entryRow(const Catalogue::Entry& entry) {
-    return {{QStringLiteral("label"), QString::fromUtf8(entry.label)},
-            {QStringLiteral("icon"), QString::fromUtf8(entry.icon)}};
+EntryModel::Entry entryRow(const Catalogue::Entry& entry) {
+    return {QString::fromUtf8(entry.key), QString::fromUtf8(entry.label),
+            QString::fromUtf8(entry.icon), QString(), false};
 }
 
 // The update dialog until its own screen exists: a question, and the download on "Yes".
@@ -34,7 +33,7 @@ QCoro::Task<bool> askToUpdate(Record info) {
     try {
         co_await Updater::installDesktopUpdate(info, {});
     } catch (const std::exception& e) {
-        ui::toast(QString::fromUtf8(e.what()));
+        ui::toast(failureText(e, QStringLiteral("Could not install the update. Try again.")));
     }
     co_return false;
 }
@@ -65,22 +64,24 @@ void HomeState::load() {
         if (m_canSale)
             orders =
                 static_cast<int>(Db::all(Db::orders, Db::Filter::equals("status", "new")).size());
-        m_items = std::move(items);
+        const double lowStock = numberField(Db::settings(), "lowStock");
+        const QStringList found = Catalogue::categories(items);
+        std::vector<ChoiceModel::Choice> chips{{QStringLiteral("All"), QString()}};
+        for (const QString& category : found)
+            chips.push_back({category, category});
+        if (!found.contains(category())) m_categories.setChosen(QString());
+        m_categories.setChoices(std::move(chips));
+        std::vector<int> shown = Catalogue::filter(items, m_search, category());
+        m_cards.setItems(std::move(items), lowStock, std::move(shown));
         m_newOrders = orders;
-    } catch (const std::exception&) {
-        // A failing read leaves the last shown catalogue.
+    } catch (const std::exception& e) {
+        // The last shown catalogue stays, and the staff learn that it may be old.
+        ui::toast(failureText(e, QStringLiteral("Could not load the catalogue. Try again.")));
     }
-    // Photo texts are long: they are looked up once here, not on every keystroke.
-    m_photos.clear();
-    m_photos.reserve(m_items.size());
-    for (const Catalogue::Item& item : m_items)
-        m_photos.push_back(Photos::source(item.product.value("photo", Record())));
-    m_lowStock = numberField(Db::settings(), "lowStock");
-    m_categories = Catalogue::categories(m_items);
-    if (!m_category.isEmpty() && !m_categories.contains(m_category)) m_category.clear();
+    fillMenus();
     m_loaded = true;
     emit loadedChanged();
-    refilter();
+    emit filterChanged();
 }
 
 void HomeState::opened() {
@@ -95,25 +96,13 @@ void HomeState::setSearch(const QString& text) {
 }
 
 void HomeState::setCategory(const QString& category) {
-    if (m_category == category) return;
-    m_category = category;
+    if (this->category() == category) return;
+    m_categories.setChosen(category);
     refilter();
 }
 
 void HomeState::refilter() {
-    m_shown = Catalogue::filter(m_items, m_search, m_category);
-    m_cards.clear();
-    m_cards.reserve(static_cast<qsizetype>(m_shown.size()));
-    for (int index : m_shown) {
-        const Catalogue::Item& item = m_items[static_cast<std::size_t>(index)];
-        m_cards.push_back(QVariantMap{
-            {QStringLiteral("name"), textField(item.product, "name")},
-            {QStringLiteral("photo"), m_photos[static_cast<std::size_t>(index)]},
-            {QStringLiteral("stockLine"), Catalogue::stockLine(item.stock)},
-            {QStringLiteral("lowStock"), item.stock <= m_lowStock},
-            {QStringLiteral("priceLine"), Catalogue::priceLine(item)},
-        });
-    }
+    m_cards.show(Catalogue::filter(m_cards.items(), m_search, category()));
     emit filterChanged();
 }
 
@@ -123,19 +112,19 @@ QString HomeState::collectionLine() const {
 }
 
 QString HomeState::heading() const {
-    if (!m_category.isEmpty()) return m_category;
+    if (!category().isEmpty()) return category();
     if (!m_search.trimmed().isEmpty()) return QStringLiteral("Search results");
     return QStringLiteral("All products");
 }
 
 QString HomeState::countText() const {
     if (!m_loaded) return {};
-    return QString::number(m_shown.size()) + QStringLiteral(" items");
+    return QString::number(m_cards.rowCount()) + QStringLiteral(" items");
 }
 
 QString HomeState::emptyText() const {
-    if (!m_loaded || !m_shown.empty()) return {};
-    if (!m_items.empty()) return QStringLiteral("Nothing matches this search.");
+    if (!m_loaded || m_cards.rowCount() > 0) return {};
+    if (!m_cards.items().empty()) return QStringLiteral("Nothing matches this search.");
     if (Auth::can(QStringLiteral("stock_edit")))
         return QStringLiteral(
             "No products yet. Open Stock from the menu and add your first product.");
@@ -163,6 +152,7 @@ QString HomeState::ordersBadge() const {
 void HomeState::setWidth(double width) {
     if (m_width == width) return;
     m_width = width;
+    m_grid = Catalogue::grid(width);
     emit widthChanged();
 }
 
@@ -191,26 +181,25 @@ QString HomeState::userInitial() const {
     return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
 }
 
-QVariantList HomeState::menu() const {
-    QVariantList rows;
+void HomeState::fillMenus() {
+    std::vector<EntryModel::Entry> menu;
     for (const Catalogue::Entry* entry : Catalogue::visibleMenu()) {
-        QVariantMap row = entryRow(*entry);
-        const bool orders = QLatin1String(entry->screen) == QLatin1String("OnlineOrdersScreen");
-        row.insert(QStringLiteral("badge"), orders ? ordersBadge() : QString());
-        rows.push_back(row);
+        EntryModel::Entry row = entryRow(*entry);
+        if (row.key == QLatin1String("orders")) row.badge = ordersBadge();
+        menu.push_back(std::move(row));
     }
-    return rows;
-}
+    m_menu.setEntries(std::move(menu));
 
-QVariantList HomeState::bottomBar() const {
+    std::vector<EntryModel::Entry> quick;
     const auto entries = Catalogue::bottomBar();
-    if (entries.empty()) return {};
-    // "Home" comes first and is always the selected item.
-    QVariantList items{QVariantMap{{QStringLiteral("label"), QStringLiteral("Home")},
-                                   {QStringLiteral("icon"), QStringLiteral("home")}}};
-    for (const Catalogue::Entry* entry : entries)
-        items.push_back(entryRow(*entry));
-    return items;
+    if (!entries.empty()) {
+        // "Home" comes first and is always the current entry.
+        quick.push_back({QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("home"),
+                         QString(), true});
+        for (const Catalogue::Entry* entry : entries)
+            quick.push_back(entryRow(*entry));
+    }
+    m_quickBar.setEntries(std::move(quick));
 }
 
 QString HomeState::versionText() const {
@@ -223,11 +212,11 @@ QString HomeState::logoSource() const {
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(logo.toBase64());
 }
 
-ProductSheetState* HomeState::sheet(int shownIndex) {
-    if (shownIndex < 0 || shownIndex >= static_cast<int>(m_shown.size())) return nullptr;
+ProductSheetState* HomeState::sheet(int row) {
+    const Catalogue::Item* item = m_cards.itemAt(row);
+    if (!item) return nullptr;
     delete m_sheet;
-    m_sheet = new ProductSheetState(
-        m_items[static_cast<std::size_t>(m_shown[static_cast<std::size_t>(shownIndex)])], this);
+    m_sheet = new ProductSheetState(*item, this);
     QQmlEngine::setObjectOwnership(m_sheet, QQmlEngine::CppOwnership);
     connect(m_sheet, &ProductSheetState::billRequested, this, &HomeState::openCart);
     return m_sheet;
@@ -240,14 +229,12 @@ void HomeState::open(const QString& screen, const QVariantMap& properties) {
     });
 }
 
-void HomeState::openEntry(const QString& label) {
-    for (const Catalogue::Entry* entry : Catalogue::visibleMenu()) {
-        if (QString::fromUtf8(entry->label) != label) continue;
-        QVariantMap properties{{QStringLiteral("title"), label}};
-        if (entry->kind) properties.insert(QStringLiteral("kind"), QString::fromUtf8(entry->kind));
-        open(QString::fromUtf8(entry->screen), properties);
-        return;
-    }
+void HomeState::openEntry(const QString& key) {
+    const Catalogue::Entry* entry = Catalogue::entry(key);
+    if (!entry || !Catalogue::visible(*entry)) return;
+    QVariantMap properties{{QStringLiteral("title"), QString::fromUtf8(entry->label)}};
+    if (entry->kind) properties.insert(QStringLiteral("kind"), QString::fromUtf8(entry->kind));
+    open(QString::fromUtf8(entry->screen), properties);
 }
 
 void HomeState::openOrders() {

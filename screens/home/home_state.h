@@ -1,18 +1,18 @@
 // The home screen's state: the catalogue with its search and category, the banners and
-// headings, the cart button, the drawer's menu and the bottom bar, and where each tap leads.
+// headings, the cart button, the drawer's menu and the quick bar, and where each tap leads.
+// The lists are models that it keeps up to date in place.
 #pragma once
-
-#include <vector>
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
+#include "home/card_model.h"
 #include "home/catalogue.h"
-
 #include "home/product_sheet_state.h"
+#include "kit/choice_model.h"
+#include "kit/entry_model.h"
 
 class HomeState : public QObject {
     Q_OBJECT
@@ -23,12 +23,14 @@ class HomeState : public QObject {
     Q_PROPERTY(bool showCatalogue READ showCatalogue NOTIFY loadedChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY filterChanged)
     Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY filterChanged)
-    Q_PROPERTY(QStringList categories READ categories NOTIFY loadedChanged)
+    // The chips: "All" (value "") and then each category.
+    Q_PROPERTY(ChoiceModel* categories READ categories CONSTANT)
+    Q_PROPERTY(bool showCategories READ showCategories NOTIFY loadedChanged)
     Q_PROPERTY(bool showCollection READ showCollection NOTIFY filterChanged)
     Q_PROPERTY(QString collectionLine READ collectionLine NOTIFY loadedChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY filterChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY filterChanged)
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY filterChanged)
+    Q_PROPERTY(CardModel* cards READ cards CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY filterChanged)
     Q_PROPERTY(QString noAccessText READ noAccessText NOTIFY loadedChanged)
     Q_PROPERTY(int newOrders READ newOrders NOTIFY loadedChanged)
@@ -36,14 +38,20 @@ class HomeState : public QObject {
     Q_PROPERTY(QString ordersBadge READ ordersBadge NOTIFY loadedChanged)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY widthChanged)
     Q_PROPERTY(int columns READ columns NOTIFY widthChanged)
+    Q_PROPERTY(double bodyWidth READ bodyWidth NOTIFY widthChanged)
+    Q_PROPERTY(double sideMargin READ sideMargin NOTIFY widthChanged)
+    Q_PROPERTY(double cellWidth READ cellWidth NOTIFY widthChanged)
+    Q_PROPERTY(double cellHeight READ cellHeight NOTIFY widthChanged)
     Q_PROPERTY(int cartCount READ cartCount NOTIFY cartCountChanged)
     Q_PROPERTY(bool syncShown READ syncShown NOTIFY syncChanged)
     Q_PROPERTY(bool syncOk READ syncOk NOTIFY syncChanged)
     Q_PROPERTY(QString syncTip READ syncTip NOTIFY syncChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY loadedChanged)
     Q_PROPERTY(QString userInitial READ userInitial NOTIFY loadedChanged)
-    Q_PROPERTY(QVariantList menu READ menu NOTIFY loadedChanged)
-    Q_PROPERTY(QVariantList bottomBar READ bottomBar NOTIFY loadedChanged)
+    Q_PROPERTY(EntryModel* menu READ menu CONSTANT)
+    // "Home" (the current one) and the quick entries; empty when fewer than two are open.
+    Q_PROPERTY(EntryModel* quickBar READ quickBar CONSTANT)
+    Q_PROPERTY(bool showQuickBar READ showQuickBar NOTIFY loadedChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString logoSource READ logoSource CONSTANT)
 
@@ -56,14 +64,15 @@ public:
     bool showCatalogue() const { return m_canSale || m_canStock; }
     QString search() const { return m_search; }
     void setSearch(const QString& text);
-    QString category() const { return m_category; }
+    QString category() const { return m_categories.chosen(); }
     void setCategory(const QString& category);
-    QStringList categories() const { return m_categories; }
-    bool showCollection() const { return m_search.isEmpty() && m_category.isEmpty(); }
+    ChoiceModel* categories() { return &m_categories; }
+    bool showCategories() const { return m_categories.rowCount() > 1; }
+    bool showCollection() const { return m_search.isEmpty() && category().isEmpty(); }
     QString collectionLine() const;
     QString heading() const;
     QString countText() const;
-    QVariantList cards() const { return m_cards; }
+    CardModel* cards() { return &m_cards; }
     QString emptyText() const;
     QString noAccessText() const;
     int newOrders() const { return m_newOrders; }
@@ -71,7 +80,11 @@ public:
     QString ordersBadge() const;
     double width() const { return m_width; }
     void setWidth(double width);
-    int columns() const { return Catalogue::columns(m_width); }
+    int columns() const { return m_grid.columns; }
+    double bodyWidth() const { return m_grid.bodyWidth; }
+    double sideMargin() const { return m_grid.sideMargin; }
+    double cellWidth() const { return m_grid.cellWidth; }
+    double cellHeight() const { return m_grid.cellHeight; }
     int cartCount() const;
     // The sync icon shows only on a device that has joined a shop; it follows every change.
     bool syncShown() const;
@@ -79,23 +92,24 @@ public:
     QString syncTip() const;
     QString userName() const;
     QString userInitial() const;
-    QVariantList menu() const;
-    // "Home" and the quick entries; empty when fewer than two quick entries are open.
-    QVariantList bottomBar() const;
+    EntryModel* menu() { return &m_menu; }
+    EntryModel* quickBar() { return &m_quickBar; }
+    bool showQuickBar() const { return m_quickBar.rowCount() > 0; }
     QString versionText() const;
     // The built-in logo for the collection banner, "" when it could not be read at start.
     QString logoSource() const;
 
-    const std::vector<Catalogue::Item>& items() const { return m_items; }
-    const std::vector<int>& shown() const { return m_shown; }
+    const std::vector<Catalogue::Item>& items() const { return m_cards.items(); }
+    const std::vector<int>& shown() const { return m_cards.shown(); }
 
     // Reads the catalogue and the new online orders again.
     Q_INVOKABLE void load();
     // Once the screen shows: the daily sheet backup and the update watch.
     Q_INVOKABLE void opened();
-    // The product sheet of the shown card at this position; the home state owns it.
-    Q_INVOKABLE ProductSheetState* sheet(int shownIndex);
-    Q_INVOKABLE void openEntry(const QString& label);
+    // The product sheet of the card in this row; the home state owns it.
+    Q_INVOKABLE ProductSheetState* sheet(int row);
+    // Opens the screen of a menu or quick bar entry by its key ("stock", "newSale", ...).
+    Q_INVOKABLE void openEntry(const QString& key);
     Q_INVOKABLE void openOrders();
     Q_INVOKABLE void newBill();
     Q_INVOKABLE void openCart();
@@ -110,21 +124,20 @@ signals:
 
 private:
     void refilter();
+    void fillMenus();
     // Opens a screen from the home screen; the catalogue reloads when it closes.
     void open(const QString& screen, const QVariantMap& properties);
 
     bool m_loaded = false;
     bool m_canSale = false;
     bool m_canStock = false;
-    std::vector<Catalogue::Item> m_items;
-    std::vector<int> m_shown;
-    std::vector<QString> m_photos;  // each item's photo address, made once per load
-    QStringList m_categories;
-    QVariantList m_cards;
+    CardModel m_cards;
+    ChoiceModel m_categories;
+    EntryModel m_menu;
+    EntryModel m_quickBar;
     QString m_search;
-    QString m_category;
-    double m_lowStock = 0;
     int m_newOrders = 0;
     double m_width = 1280;
+    Catalogue::Grid m_grid = Catalogue::grid(1280);
     ProductSheetState* m_sheet = nullptr;
 };

@@ -16,7 +16,13 @@ ProductSheetState::ProductSheetState(const Catalogue::Item& item, QObject* paren
       m_item(item),
       m_photo(Photos::source(item.product.value("photo", Record()))),
       m_canSale(Auth::can(QStringLiteral("sale"))),
-      m_chosen(Catalogue::firstChosen(item.variants)) {}
+      m_chosen(Catalogue::firstChosen(item.variants)) {
+    std::vector<ChoiceModel::Choice> chips;
+    for (std::size_t i = 0; i < m_item.variants.size(); ++i)
+        chips.push_back({Catalogue::variantChip(m_item.variants[i]), QString::number(i)});
+    m_chips.setChoices(std::move(chips));
+    m_chips.setChosen(QString::number(m_chosen));
+}
 
 QString ProductSheetState::name() const {
     return textField(m_item.product, "name");
@@ -31,18 +37,12 @@ QString ProductSheetState::subline() const {
     return parts.join(QStringLiteral(" · "));
 }
 
-QVariantList ProductSheetState::chips() const {
-    QVariantList chips;
-    for (const Record& variant : m_item.variants)
-        chips.push_back(Catalogue::variantChip(variant));
-    return chips;
-}
-
 void ProductSheetState::setChosen(int chosen) {
     if (chosen < 0 || chosen >= static_cast<int>(m_item.variants.size())) return;
     if (m_chosen == chosen && m_quantity == 1) return;
     m_chosen = chosen;
     m_quantity = 1;
+    m_chips.setChosen(QString::number(chosen));
     emit changed();
 }
 

@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QVariantList>
 
 #include "home/catalogue.h"
+#include "kit/choice_model.h"
 
 class ProductSheetState : public QObject {
     Q_OBJECT
@@ -16,7 +16,8 @@ class ProductSheetState : public QObject {
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QString subline READ subline CONSTANT)
     Q_PROPERTY(QString photo READ photo CONSTANT)
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    // A chip per variant, its value the variant's position.
+    Q_PROPERTY(ChoiceModel* chips READ chips CONSTANT)
     Q_PROPERTY(int chosen READ chosen WRITE setChosen NOTIFY changed)
     Q_PROPERTY(QString price READ price NOTIFY changed)
     Q_PROPERTY(QString stockLine READ stockLine NOTIFY changed)
@@ -31,7 +32,7 @@ public:
     QString name() const;
     QString subline() const;
     QString photo() const { return m_photo; }
-    QVariantList chips() const;
+    ChoiceModel* chips() { return &m_chips; }
     int chosen() const { return m_chosen; }
     void setChosen(int chosen);
     QString price() const;
@@ -58,4 +59,5 @@ private:
     bool m_canSale = false;
     int m_chosen = 0;
     int m_quantity = 1;
+    ChoiceModel m_chips;
 };

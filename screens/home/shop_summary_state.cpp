@@ -2,7 +2,9 @@
 #include "home/shop_summary_state.h"
 
 #include "clock.h"
+#include "errors.h"
 #include "kit/live_reload.h"
+#include "kit/shell.h"
 #include "store/db.h"
 #include "store/settings.h"
 #include "ui_text.h"
@@ -53,8 +55,9 @@ void ShopSummaryState::load() {
         m_monthExpenses = monthExpenses;
         m_lowStock = low;
         m_loaded = true;
-    } catch (const std::exception&) {
-        // A failing read leaves the last figures.
+    } catch (const std::exception& e) {
+        // The last figures stay, and the staff learn that they may be old.
+        ui::toast(failureText(e, QStringLiteral("Could not load the shop's figures. Try again.")));
     }
     emit changed();
 }

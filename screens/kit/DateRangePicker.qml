@@ -82,63 +82,20 @@ Popup {
                 color: Theme.muted
             }
         }
-        MonthGrid {
-            id: grid
+        Grid {
             Layout.fillWidth: true
             Layout.preferredHeight: 6 * 38
-            month: picker.month
-            year: picker.year
-            spacing: 0
+            columns: 7
 
-            // The grid's delegates read the picker by id: Qt 6.4's calendar grid sets context
-            // properties on them, which bound components refuse.
-            // qmllint disable unqualified
-            delegate: Item {
-                id: cell
-
-                required property int day
-                required property int month
-                required property int year
-                readonly property bool shown: month === grid.month
-                readonly property bool usable: shown && picker.selectableDay(year, month, day)
-                // Reading selectionText makes these follow every change of the selection.
-                readonly property bool within: picker.selectionText !== "" && shown && picker.inRangeDay(year, month, day)
-                readonly property bool edge: picker.selectionText !== "" && shown && picker.isEdgeDay(year, month, day)
-
-                implicitWidth: 40
-                implicitHeight: 38
-
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.topMargin: 2
-                    anchors.bottomMargin: 2
-                    visible: cell.within && !cell.edge
-                    color: Theme.seedSoft
+            Repeater {
+                model: picker.days
+                delegate: DayCell {
+                    width: parent ? parent.width / 7 : 40
                 }
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: 34
-                    height: 34
-                    radius: 17
-                    visible: cell.edge
-                    color: Theme.seed
-                }
-                Text {
-                    anchors.centerIn: parent
-                    text: cell.day
-                    visible: cell.shown
-                    font.family: Theme.font
-                    font.pixelSize: 14
-                    color: cell.edge ? "white" : Theme.text
-                    opacity: cell.usable ? 1 : 0.3
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: cell.usable
-                    onClicked: picker.tapDay(cell.year, cell.month, cell.day)
+                onItemAdded: function (index, item) {
+                    (item as DayCell).tapped.connect(() => picker.tapCell(index));
                 }
             }
-            // qmllint enable unqualified
         }
         RowLayout {
             Layout.fillWidth: true

@@ -49,9 +49,57 @@ void DateRangeBarState::choosePicked(QDate start, QDate end) {
     emit chosen(start, end.isValid() ? end : start);
 }
 
+DayGridModel::DayGridModel(const RangePickerState& picker, QObject* parent)
+    : QAbstractListModel(parent), m_picker(picker) {}
+
+int DayGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : cells;
+}
+
+QDate DayGridModel::dayAt(int cell) const {
+    const QDate first = m_picker.shownMonth();
+    if (cell < 0 || cell >= cells || !first.isValid()) return {};
+    const QDate day = first.addDays(cell - (first.dayOfWeek() - 1));
+    return day.month() == first.month() ? day : QDate();
+}
+
+QVariant DayGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= cells) return {};
+    const QDate day = dayAt(index.row());
+    switch (role) {
+        case DayRole:
+            return day.isValid() ? day.day() : 0;
+        case ShownRole:
+            return day.isValid();
+        case UsableRole:
+            return m_picker.selectable(day);
+        case WithinRole:
+            return day.isValid() && m_picker.inRange(day);
+        case EdgeRole:
+            return m_picker.isEdge(day);
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> DayGridModel::roleNames() const {
+    return {{DayRole, "day"},
+            {ShownRole, "shown"},
+            {UsableRole, "usable"},
+            {WithinRole, "within"},
+            {EdgeRole, "edge"}};
+}
+
+void DayGridModel::refresh() {
+    emit dataChanged(index(0), index(cells - 1));
+}
+
 RangePickerState::RangePickerState(QObject* parent) : QObject(parent) {
     const QDate today = Clock::today();
     m_month = QDate(today.year(), today.month(), 1);
+    // The cells follow every change of month or selection; 42 rows cost nothing to redraw.
+    connect(this, &RangePickerState::monthChanged, &m_days, &DayGridModel::refresh);
+    connect(this, &RangePickerState::selectionChanged, &m_days, &DayGridModel::refresh);
 }
 
 QString RangePickerState::monthTitle() const {

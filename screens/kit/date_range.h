@@ -4,6 +4,7 @@
 // JavaScript dates, which carry a time zone.
 #pragma once
 
+#include <QAbstractListModel>
 #include <QDate>
 #include <QObject>
 #include <QQmlEngine>
@@ -45,28 +46,54 @@ private:
     QDate m_to;
 };
 
+class RangePickerState;
+
+// The shown month's calendar as six weeks of seven cells, Monday first: the days of the month with
+// what the picker says of each, the cells before and after them blank.
+class DayGridModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { DayRole = Qt::UserRole + 1, ShownRole, UsableRole, WithinRole, EdgeRole };
+    static constexpr int cells = 42;
+
+    explicit DayGridModel(const RangePickerState& picker, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The day of a cell; invalid for a blank one.
+    QDate dayAt(int cell) const;
+    // Every cell may have changed: a new month or a new selection.
+    void refresh();
+
+private:
+    const RangePickerState& m_picker;
+};
+
 // The month calendar of the range picker: the first tap starts a range, the second ends it.
 class RangePickerState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QDate start READ start NOTIFY selectionChanged)
     Q_PROPERTY(QDate end READ end NOTIFY selectionChanged)
-    Q_PROPERTY(int year READ year NOTIFY monthChanged)
-    Q_PROPERTY(int month READ month NOTIFY monthChanged)
     Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY monthChanged)
     Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY monthChanged)
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY monthChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY selectionChanged)
+    Q_PROPERTY(QAbstractListModel* days READ days CONSTANT)
 
 public:
     explicit RangePickerState(QObject* parent = nullptr);
 
+    // The first day of the shown month.
+    QDate shownMonth() const { return m_month; }
+    QAbstractListModel* days() { return &m_days; }
+    DayGridModel& dayGrid() { return m_days; }
+
     QDate start() const { return m_start; }
     QDate end() const { return m_end; }
-    int year() const { return m_month.year(); }
-    // 0 for January, as the calendar grid counts months.
-    int month() const { return m_month.month() - 1; }
     QString monthTitle() const;
     QString selectionText() const;
     bool canGoBack() const;
@@ -82,17 +109,8 @@ public:
     // The end of the range to return: a single tapped day is a range of that day.
     QDate pickedEnd() const { return m_end.isValid() ? m_end : m_start; }
 
-    // The calendar grid's days: month counts from 0 for January.
-    Q_INVOKABLE void tapDay(int year, int month, int day) { tap(QDate(year, month + 1, day)); }
-    Q_INVOKABLE bool selectableDay(int year, int month, int day) const {
-        return selectable(QDate(year, month + 1, day));
-    }
-    Q_INVOKABLE bool inRangeDay(int year, int month, int day) const {
-        return inRange(QDate(year, month + 1, day));
-    }
-    Q_INVOKABLE bool isEdgeDay(int year, int month, int day) const {
-        return isEdge(QDate(year, month + 1, day));
-    }
+    // A tap on a cell of the day grid; a blank cell does nothing.
+    Q_INVOKABLE void tapCell(int cell) { tap(m_days.dayAt(cell)); }
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
     // Opens the picker on the bar's current range; pick() hands the chosen range to the bar.
@@ -109,4 +127,5 @@ private:
     QDate m_start;
     QDate m_end;
     QDate m_month;  // the first day of the shown month
+    DayGridModel m_days{*this};
 };

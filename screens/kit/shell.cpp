@@ -66,15 +66,24 @@ void Shell::setNavigatorReady(bool ready) {
     if (m_navigatorReady == ready) return;
     m_navigatorReady = ready;
     if (!ready) {
+        m_pages.clear();
         m_lockPage = 0;
         dropWaiting();
     }
     emit navigatorReadyChanged();
 }
 
+void Shell::begin(const QUrl& first, const QVariantMap& properties) {
+    const int id = open({});
+    m_pages = {id};
+    m_lockPage = 0;
+    emit resetRequested(id, first, properties);
+    setNavigatorReady(true);
+}
+
 int Shell::open(std::function<void(const QVariant&)> onClosed) {
     const int id = m_nextId++;
-    if (onClosed) m_pages.emplace(id, std::move(onClosed));
+    if (onClosed) m_waiting.emplace(id, std::move(onClosed));
     return id;
 }
 
@@ -85,6 +94,7 @@ void Shell::push(const QString& screen, const QVariantMap& properties,
         return;
     }
     const int id = open(std::move(onClosed));
+    m_pages.push_back(id);
     emit pushRequested(id, screenUrl(screen), withTitle(screen, properties), false);
 }
 
@@ -94,35 +104,69 @@ void Shell::push(const QString& screen, const QVariantMap& properties) {
 
 void Shell::replace(const QString& screen, const QVariantMap& properties) {
     if (!m_navigatorReady) return;
-    emit replaceRequested(open({}), screenUrl(screen), withTitle(screen, properties));
+    const int id = open({});
+    const int old = m_pages.empty() ? 0 : m_pages.back();
+    if (m_pages.empty()) {
+        m_pages.push_back(id);
+    } else {
+        m_pages.back() = id;
+    }
+    if (old == m_lockPage) m_lockPage = 0;
+    emit replaceRequested(id, screenUrl(screen), withTitle(screen, properties));
+    finish(old, QVariant());
 }
 
 void Shell::resetTo(const QString& screen, const QVariantMap& properties) {
     if (!m_navigatorReady) return;
-    emit resetRequested(open({}), screenUrl(screen), withTitle(screen, properties));
+    const int id = open({});
+    const std::vector<int> old = std::exchange(m_pages, {id});
+    m_lockPage = 0;
+    emit resetRequested(id, screenUrl(screen), withTitle(screen, properties));
+    // The openers hear of their pages top first, as if each had been closed in turn.
+    for (auto page = old.rbegin(); page != old.rend(); ++page)
+        finish(*page, QVariant());
 }
 
 bool Shell::openLock() {
     if (!m_navigatorReady) return false;
     m_lockPage = open({});
+    m_pages.push_back(m_lockPage);
     emit pushRequested(m_lockPage, screenUrl(QStringLiteral("LockScreen")), {}, true);
     return true;
 }
 
 void Shell::close(const QVariant& value) {
     emit closeRequested(value, false);
+    closeTop(value, false);
 }
 
 void Shell::closeLock() {
-    if (m_lockPage != 0) emit closeRequested(QVariant(), true);
+    if (m_lockPage == 0) return;
+    emit closeRequested(QVariant(), true);
+    closeTop(QVariant(), true);
+}
+
+void Shell::closeTop(const QVariant& value, bool lock) {
+    if (m_pages.size() <= 1) return;
+    const int top = m_pages.back();
+    if ((top == m_lockPage) != lock) return;
+    m_pages.pop_back();
+    if (top == m_lockPage) m_lockPage = 0;
+    emit popRequested();
+    finish(top, value);
 }
 
 void Shell::pageClosed(int page, const QVariant& value) {
+    std::erase(m_pages, page);
     if (page == m_lockPage) m_lockPage = 0;
-    const auto it = m_pages.find(page);
-    if (it == m_pages.end()) return;
+    finish(page, value);
+}
+
+void Shell::finish(int page, const QVariant& value) {
+    const auto it = m_waiting.find(page);
+    if (it == m_waiting.end()) return;
     auto onClosed = std::move(it->second);
-    m_pages.erase(it);
+    m_waiting.erase(it);
     onClosed(value);
 }
 
@@ -152,7 +196,7 @@ void Shell::toast(const QString& text) {
 }
 
 void Shell::dropWaiting() {
-    auto pages = std::exchange(m_pages, {});
+    auto pages = std::exchange(m_waiting, {});
     auto questions = std::exchange(m_questions, {});
     for (auto& [id, onClosed] : pages)
         onClosed(QVariant());

@@ -31,7 +31,7 @@ Page {
                 text: root.title
                 elide: Text.ElideRight
                 font.family: Theme.font
-                font.pixelSize: 20
+                font.pixelSize: Theme.titleSize
                 font.weight: Font.DemiBold
                 color: Theme.text
             }
@@ -87,7 +87,7 @@ Page {
                         wrapMode: Text.WordWrap
                         lineHeight: 1.15
                         font.family: Theme.font
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.bodySize
                         color: Theme.text
                     }
                     Field {
@@ -136,7 +136,7 @@ Page {
                         text: forgot.error
                         wrapMode: Text.WordWrap
                         font.family: Theme.font
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.smallSize
                         color: Theme.danger
                     }
                     PillButton {

@@ -45,7 +45,7 @@ Page {
                 Layout.topMargin: 8
                 text: "Locked"
                 font.family: Theme.font
-                font.pixelSize: 24
+                font.pixelSize: Theme.brandSize
                 font.weight: Font.Bold
                 color: Theme.text
             }
@@ -56,7 +56,7 @@ Page {
                 text: lock.loggedInAs
                 elide: Text.ElideRight
                 font.family: Theme.font
-                font.pixelSize: 14
+                font.pixelSize: Theme.labelSize
                 color: Theme.muted
             }
             Field {
@@ -73,7 +73,7 @@ Page {
                 text: lock.error
                 wrapMode: Text.WordWrap
                 font.family: Theme.font
-                font.pixelSize: 13
+                font.pixelSize: Theme.smallSize
                 color: Theme.danger
             }
             PillButton {

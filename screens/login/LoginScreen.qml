@@ -99,7 +99,7 @@ Page {
                         text: login.shopName
                         elide: Text.ElideRight
                         font.family: Theme.font
-                        font.pixelSize: 24
+                        font.pixelSize: Theme.brandSize
                         font.weight: Font.Bold
                         color: Theme.text
                     }
@@ -109,7 +109,7 @@ Page {
                         horizontalAlignment: Text.AlignHCenter
                         text: "BILLING  &  STOCK"
                         font.family: Theme.font
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.captionSize
                         font.weight: Font.DemiBold
                         font.letterSpacing: 2
                         color: Theme.seed
@@ -134,7 +134,7 @@ Page {
                         text: login.error
                         wrapMode: Text.WordWrap
                         font.family: Theme.font
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.smallSize
                         color: Theme.danger
                     }
                     PillButton {
@@ -177,7 +177,7 @@ Page {
                         visible: login.showNewDevice
                         text: "New device?"
                         font.family: Theme.font
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.smallSize
                         color: Theme.muted
                     }
                     PillButton {

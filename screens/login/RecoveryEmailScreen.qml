@@ -21,7 +21,7 @@ Page {
             anchors.leftMargin: 20
             text: root.title
             font.family: Theme.font
-            font.pixelSize: 20
+            font.pixelSize: Theme.titleSize
             font.weight: Font.DemiBold
             color: Theme.text
         }
@@ -71,7 +71,7 @@ Page {
                         Layout.topMargin: 6
                         text: recovery.heading
                         font.family: Theme.font
-                        font.pixelSize: 22
+                        font.pixelSize: Theme.displaySize
                         font.weight: Font.Bold
                         color: Theme.text
                     }
@@ -82,7 +82,7 @@ Page {
                         wrapMode: Text.WordWrap
                         lineHeight: 1.15
                         font.family: Theme.font
-                        font.pixelSize: 14
+                        font.pixelSize: Theme.labelSize
                         color: Theme.muted
                     }
                     Field {
@@ -115,7 +115,7 @@ Page {
                         text: recovery.error
                         wrapMode: Text.WordWrap
                         font.family: Theme.font
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.smallSize
                         color: Theme.danger
                     }
                     PillButton {

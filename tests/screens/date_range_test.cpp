@@ -120,3 +120,34 @@ TEST_F(DateRangeTest, MonthsStopAtTheBounds) {
 }
 
 }  // namespace
+
+TEST_F(DateRangeTest, DayGridLaysTheMonthOutMondayFirstAndTapsItsCells) {
+    RangePickerState picker;  // March 2025: the 1st is a Saturday, the 6th the last usable day
+    DayGridModel& grid = picker.dayGrid();
+    const auto role = [&](int cell, DayGridModel::Role r) {
+        return grid.data(grid.index(cell), r);
+    };
+    ASSERT_EQ(grid.rowCount(), 42);
+    EXPECT_FALSE(role(4, DayGridModel::ShownRole).toBool());
+    EXPECT_EQ(role(5, DayGridModel::DayRole).toInt(), 1);
+    EXPECT_EQ(role(35, DayGridModel::DayRole).toInt(), 31);
+    EXPECT_FALSE(role(36, DayGridModel::ShownRole).toBool());
+    EXPECT_TRUE(role(10, DayGridModel::UsableRole).toBool());   // the 6th
+    EXPECT_FALSE(role(11, DayGridModel::UsableRole).toBool());  // the 7th
+
+    QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
+    picker.tapCell(4);  // blank: nothing
+    EXPECT_FALSE(picker.start().isValid());
+    picker.tapCell(6);
+    picker.tapCell(8);
+    EXPECT_EQ(picker.start(), QDate(2025, 3, 2));
+    EXPECT_EQ(picker.end(), QDate(2025, 3, 4));
+    EXPECT_TRUE(role(6, DayGridModel::EdgeRole).toBool());
+    EXPECT_TRUE(role(7, DayGridModel::WithinRole).toBool());
+    EXPECT_FALSE(role(7, DayGridModel::EdgeRole).toBool());
+    EXPECT_EQ(changed.count(), 2);
+
+    picker.goBack();  // February 2025 starts on a Saturday too; the range is not in it
+    EXPECT_EQ(role(5, DayGridModel::DayRole).toInt(), 1);
+    EXPECT_FALSE(role(7, DayGridModel::WithinRole).toBool());
+}

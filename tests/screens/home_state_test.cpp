@@ -3,6 +3,7 @@
 #include "home/home_state.h"
 #include "home/product_sheet_state.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include "kit/shell.h"
@@ -35,24 +36,37 @@ Record owner() {
     return user;
 }
 
-QStringList labels(const QVariantList& rows) {
-    QStringList out;
-    for (const QVariant& row : rows)
-        out.push_back(row.toMap().value(QStringLiteral("label")).toString());
+// A model's rows as QML reads them: each row's roles by name.
+QVariantMap row(const QAbstractItemModel& model, int at) {
+    QVariantMap out;
+    const auto roles = model.roleNames();
+    for (auto it = roles.begin(); it != roles.end(); ++it)
+        out.insert(QString::fromUtf8(it.value()), model.data(model.index(at, 0), it.key()));
     return out;
 }
 
-QStringList names(const HomeState& home) {
+QStringList column(const QAbstractItemModel& model, const char* role) {
     QStringList out;
-    for (const QVariant& card : home.cards())
-        out.push_back(card.toMap().value(QStringLiteral("name")).toString());
+    for (int at = 0; at < model.rowCount(); ++at)
+        out.push_back(row(model, at).value(QLatin1String(role)).toString());
     return out;
 }
 
-QVariantMap card(const HomeState& home, const QString& name) {
-    for (const QVariant& c : home.cards())
-        if (c.toMap().value(QStringLiteral("name")).toString() == name) return c.toMap();
-    return {};
+QStringList names(HomeState& home) {
+    return column(*home.cards(), "name");
+}
+
+QVariantMap card(HomeState& home, const QString& name) {
+    const int at = static_cast<int>(names(home).indexOf(name));
+    return at < 0 ? QVariantMap() : row(*home.cards(), at);
+}
+
+QStringList chosenChips(ChoiceModel& chips) {
+    QStringList out;
+    for (int at = 0; at < chips.rowCount(); ++at)
+        if (row(chips, at).value(QStringLiteral("checked")).toBool())
+            out.push_back(row(chips, at).value(QStringLiteral("text")).toString());
+    return out;
 }
 
 class HomeStateTest : public FreshDb {
@@ -68,10 +82,10 @@ protected:
         FreshDb::TearDown();
     }
     static void catalogue() {
-        fx::shop(R"({"name":"polo shirt","brand":"Allen Solly","category":" Shirts "})",
+        fx::shop(R"({"name":"polo shirt","brand":"Coastline Knits","category":" Shirts "})",
                  {R"({"qty":2,"salePrice":499,"barcode":"2000017"})",
                   R"({"qty":-1,"salePrice":599,"barcode":"2000018"})"});
-        fx::shop(R"({"name":"Kurta","brand":"Fabindia","category":"kurtas"})",
+        fx::shop(R"({"name":"Kurta","brand":"Kapaswala","category":"kurtas"})",
                  {R"({"qty":0,"salePrice":899,"size":"M","color":"Rust"})",
                   R"({"qty":4,"salePrice":899,"size":"L"})"});
         fx::shop(R"({"name":"Jeans","category":"Jeans"})", {R"({"salePrice":1999})"});
@@ -106,11 +120,64 @@ TEST_F(HomeStateTest, AVariantNamingItsProductAsARealNumberIsGrouped) {
 TEST_F(HomeStateTest, CategoriesAreTrimmedOnceInCharacterOrder) {
     catalogue();
     HomeState home;
-    EXPECT_EQ(home.categories(), (QStringList{"Jeans", "Shirts", "kurtas"}));
+    EXPECT_EQ(column(*home.categories(), "text"),
+              (QStringList{"All", "Jeans", "Shirts", "kurtas"}));
+    EXPECT_EQ(column(*home.categories(), "value"), (QStringList{"", "Jeans", "Shirts", "kurtas"}));
+    EXPECT_EQ(chosenChips(*home.categories()), QStringList{"All"});
+    QSignalSpy resets(home.categories(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(home.categories(), &QAbstractItemModel::dataChanged);
     home.setCategory(QStringLiteral("Shirts"));
     EXPECT_EQ(names(home), QStringList{"polo shirt"});
     EXPECT_EQ(home.heading(), QStringLiteral("Shirts"));
     EXPECT_FALSE(home.showCollection());
+    EXPECT_EQ(chosenChips(*home.categories()), QStringList{"Shirts"});
+    EXPECT_EQ(changes.count(), 2) << "the check moves from one chip to another";
+    home.load();
+    EXPECT_EQ(resets.count(), 0) << "the same categories again leave the chips alone";
+    EXPECT_EQ(home.category(), QStringLiteral("Shirts"));
+}
+
+TEST_F(HomeStateTest, AChosenCategoryThatIsGoneFallsBackToAll) {
+    catalogue();
+    HomeState home;
+    home.setCategory(QStringLiteral("Jeans"));
+    Db::transaction([](Db::Txn& txn) {
+        for (const Record& product : Db::all(Db::products))
+            if (textField(product, "category") == QStringLiteral("Jeans"))
+                Db::remove(txn, Db::products, product["id"].get<std::int64_t>());
+    });
+    home.load();
+    EXPECT_EQ(home.category(), QString());
+    EXPECT_EQ(chosenChips(*home.categories()), QStringList{"All"});
+    EXPECT_EQ(names(home), (QStringList{"Kurta", "polo shirt"}));
+}
+
+// Keystrokes change which of the loaded items show: rows leave and come back in place.
+TEST_F(HomeStateTest, KeystrokesRemoveAndInsertCardsWithoutAReset) {
+    catalogue();
+    HomeState home;
+    QAbstractItemModelTester tester(home.cards(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(home.cards(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(home.cards(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(home.cards(), &QAbstractItemModel::rowsInserted);
+    const std::vector<std::pair<const char*, QStringList>> strokes = {
+        {"ku", {"Kurta"}},
+        {"", {"Jeans", "Kurta", "polo shirt"}},
+        {"t", {"Kurta", "polo shirt"}},
+        {"s", {"Jeans", "Kurta", "polo shirt"}},
+        {"sh", {"polo shirt"}},
+        {"2000017", {"polo shirt"}},
+        {"x", {}},
+        {"je", {"Jeans"}},
+    };
+    for (const auto& [text, found] : strokes) {
+        home.setSearch(QString::fromUtf8(text));
+        EXPECT_EQ(names(home), found) << text;
+    }
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GT(removed.count(), 0);
+    EXPECT_GT(inserted.count(), 0);
 }
 
 struct SearchCase {
@@ -128,11 +195,13 @@ TEST_P(Search, MatchesTextOrAWholeBarcode) {
     EXPECT_EQ(home.heading(), QStringLiteral("Search results"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Search,
-    ::testing::Values(SearchCase{"  POLO ", {"polo shirt"}}, SearchCase{"allen", {"polo shirt"}},
-                      SearchCase{"kurtas", {"Kurta"}}, SearchCase{"2000018", {"polo shirt"}},
-                      SearchCase{"200001", {}}, SearchCase{"shirt solly", {}}));
+INSTANTIATE_TEST_SUITE_P(Texts, Search,
+                         ::testing::Values(SearchCase{"  POLO ", {"polo shirt"}},
+                                           SearchCase{"coastline", {"polo shirt"}},
+                                           SearchCase{"kurtas", {"Kurta"}},
+                                           SearchCase{"2000018", {"polo shirt"}},
+                                           SearchCase{"200001", {}},
+                                           SearchCase{"shirt solly", {}}));
 
 TEST_F(HomeStateTest, EmptyStatesTellNoMatchFromNoProducts) {
     {
@@ -168,6 +237,31 @@ TEST_F(HomeStateTest, CardLinesShowSummedStockAndLowestPrice) {
               QStringLiteral("Out of stock"));
 }
 
+// Any subset to any other: removed and inserted runs leave exactly the new rows, and the
+// model stays consistent for the views at every step.
+TEST(CardModelRows, EverySubsetFollowsInPlace) {
+    std::vector<Catalogue::Item> items(8);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].product = Record::parse("{\"name\":\"item " + std::to_string(i) + "\"}");
+    CardModel cards;
+    QAbstractItemModelTester tester(&cards, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    cards.setItems(std::move(items), 0, {0, 1, 2, 3, 4, 5, 6, 7});
+    QSignalSpy resets(&cards, &QAbstractItemModel::modelReset);
+    const std::vector<std::vector<int>> subsets = {
+        {1, 3, 5, 7}, {0, 2, 4, 6},       {},     {7},
+        {0, 7},       {0, 1, 2, 5, 6, 7}, {3, 4}, {0, 1, 2, 3, 4, 5, 6, 7},
+    };
+    for (const std::vector<int>& subset : subsets) {
+        cards.show(subset);
+        QStringList expected;
+        for (int i : subset)
+            expected.push_back(QStringLiteral("item %1").arg(i));
+        EXPECT_EQ(column(cards, "name"), expected);
+        EXPECT_EQ(cards.shown(), subset);
+    }
+    EXPECT_EQ(resets.count(), 0);
+}
+
 TEST(CatalogueLines, StockIsWholeWhenWhole) {
     EXPECT_EQ(Catalogue::stockLine(3), QStringLiteral("3 in stock"));
     EXPECT_EQ(Catalogue::stockLine(2.5), QStringLiteral("2.5 in stock"));
@@ -191,6 +285,29 @@ INSTANTIATE_TEST_SUITE_P(Widths, Columns,
                                            ColumnsCase{1280, 5}, ColumnsCase{979, 5},
                                            ColumnsCase{949, 4}, ColumnsCase{570, 3},
                                            ColumnsCase{569, 2}, ColumnsCase{200, 2}));
+
+struct GridCase {
+    double width;
+    int columns;
+    double cellWidth;
+    double cellHeight;
+    double sideMargin;
+};
+
+class GridSizes : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(GridSizes, CellsShareTheCentredBody) {
+    const Catalogue::Grid grid = Catalogue::grid(GetParam().width);
+    EXPECT_EQ(grid.columns, GetParam().columns);
+    EXPECT_EQ(grid.cellWidth, GetParam().cellWidth);
+    EXPECT_EQ(grid.cellHeight, GetParam().cellHeight);
+    EXPECT_EQ(grid.sideMargin, GetParam().sideMargin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, GridSizes,
+                         ::testing::Values(GridCase{1280, 5, 191, 285, 162},
+                                           GridCase{400, 2, 188, 281, 12},
+                                           GridCase{700, 3, 225, 320, 12}));
 
 TEST_F(HomeStateTest, OrdersBannerCountsNewOrdersForSellers) {
     const auto addOrders = [](int n, const char* status) {
@@ -237,8 +354,9 @@ TEST_P(Access, MenuAndBottomBarFollowPermissions) {
         Auth::setUser(user);
     }
     HomeState home;
-    EXPECT_EQ(labels(home.menu()), c.menu);
-    EXPECT_EQ(labels(home.bottomBar()), c.bottomBar);
+    EXPECT_EQ(column(*home.menu(), "label"), c.menu);
+    EXPECT_EQ(column(*home.quickBar(), "label"), c.bottomBar);
+    EXPECT_EQ(home.showQuickBar(), !c.bottomBar.isEmpty());
     EXPECT_EQ(home.canSale(), c.canSale);
     EXPECT_EQ(home.showCatalogue(), c.catalogue);
     EXPECT_EQ(home.noAccessText(), QString::fromUtf8(c.noAccess));
@@ -317,13 +435,14 @@ TEST_F(HomeStateTest, SheetOpensOnTheFirstVariantInStock) {
     HomeState home;
     ProductSheetState* sheet = home.sheet(1);  // Kurta: M out of stock, L with 4
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->chips(),
-              (QVariantList{QStringLiteral("M · Rust  (0)"), QStringLiteral("L  (4)")}));
+    EXPECT_EQ(column(*sheet->chips(), "text"),
+              (QStringList{QStringLiteral("M · Rust  (0)"), QStringLiteral("L  (4)")}));
     EXPECT_EQ(sheet->chosen(), 1);
+    EXPECT_EQ(chosenChips(*sheet->chips()), QStringList{QStringLiteral("L  (4)")});
     EXPECT_EQ(sheet->quantity(), 1);
     EXPECT_FALSE(sheet->canLower());
     EXPECT_EQ(sheet->stockLine(), QStringLiteral("4 in stock"));
-    EXPECT_EQ(sheet->subline(), QStringLiteral("Fabindia · kurtas"));
+    EXPECT_EQ(sheet->subline(), QStringLiteral("Kapaswala · kurtas"));
     sheet->raise();
     sheet->raise();
     EXPECT_TRUE(sheet->canLower());
@@ -331,9 +450,10 @@ TEST_F(HomeStateTest, SheetOpensOnTheFirstVariantInStock) {
     EXPECT_EQ(sheet->quantity(), 1) << "another chip starts again at one piece";
     EXPECT_TRUE(sheet->outOfStock());
     EXPECT_EQ(sheet->stockLine(), QStringLiteral("Out of stock"));
+    EXPECT_EQ(chosenChips(*sheet->chips()), QStringList{QStringLiteral("M · Rust  (0)")});
 
     ProductSheetState* jeans = home.sheet(0);
-    EXPECT_EQ(jeans->chips(), QVariantList{QStringLiteral("Standard  (0)")});
+    EXPECT_EQ(column(*jeans->chips(), "text"), QStringList{QStringLiteral("Standard  (0)")});
     EXPECT_EQ(jeans->chosen(), 0) << "nothing in stock: the first variant";
     EXPECT_EQ(jeans->subline(), QStringLiteral("Jeans"));
 }
@@ -389,15 +509,92 @@ TEST_F(HomeStateTest, ScreensOpenedFromHomeReloadItWhenTheyClose) {
     Shell::instance().setNavigatorReady(true);
     QSignalSpy pushes(&Shell::instance(), &Shell::pushRequested);
     HomeState home;
-    home.openEntry(QStringLiteral("Stock"));
+    home.openEntry(QStringLiteral("stock"));
     ASSERT_EQ(pushes.count(), 1);
     EXPECT_EQ(pushes.at(0).at(2).toMap().value(QStringLiteral("title")).toString(),
               QStringLiteral("Stock"));
     catalogue();
-    EXPECT_TRUE(home.cards().isEmpty());
+    EXPECT_EQ(home.cards()->rowCount(), 0);
     Shell::instance().pageClosed(pushes.at(0).at(0).toInt(), QVariant());
     Shell::instance().setNavigatorReady(false);
-    EXPECT_EQ(home.cards().size(), 3);
+    EXPECT_EQ(home.cards()->rowCount(), 3);
+}
+
+struct EntryCase {
+    const char* key;
+    const char* screen;  // nullptr: nothing opens
+    const char* title;
+    const char* kind;
+};
+
+class Entries : public HomeStateTest, public ::testing::WithParamInterface<EntryCase> {};
+
+// Entries open by their key; a label, an unknown key or an entry this user may not open
+// opens nothing.
+TEST_P(Entries, OpenByKeyWhereTheUserMay) {
+    Auth::setUser(staff({"sale", "expense"}));
+    Shell::instance().setNavigatorReady(true);
+    QSignalSpy pushes(&Shell::instance(), &Shell::pushRequested);
+    HomeState home;
+    home.openEntry(QString::fromUtf8(GetParam().key));
+    Shell::instance().setNavigatorReady(false);
+    if (!GetParam().screen) {
+        EXPECT_EQ(pushes.count(), 0);
+        return;
+    }
+    ASSERT_EQ(pushes.count(), 1);
+    const QVariantMap properties = pushes.at(0).at(2).toMap();
+    EXPECT_EQ(pushes.at(0).at(1).toUrl(), Shell::screenUrl(QString::fromUtf8(GetParam().screen)));
+    EXPECT_EQ(properties.value(QStringLiteral("title")).toString(),
+              QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(properties.value(QStringLiteral("kind")).toString(),
+              QString::fromUtf8(GetParam().kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Entries,
+                         ::testing::Values(EntryCase{"newSale", "NewSaleScreen", "New Bill", ""},
+                                           EntryCase{"expense", "ExpensesScreen", "Expense",
+                                                     "expense"},
+                                           EntryCase{"New Bill", nullptr, nullptr, nullptr},
+                                           EntryCase{"stock", nullptr, nullptr, nullptr},
+                                           EntryCase{"home", nullptr, nullptr, nullptr}));
+
+TEST_F(HomeStateTest, MenuRowsCarryTheirKeysAndTheOrdersBadge) {
+    Db::transaction([](Db::Txn& txn) {
+        Record order = Record::object();
+        order["status"] = "new";
+        Db::put(txn, Db::orders, std::nullopt, order);
+    });
+    Auth::setUser(staff({"sale"}));
+    HomeState home;
+    EXPECT_EQ(column(*home.menu(), "key"), (QStringList{"newSale", "bills", "orders"}));
+    EXPECT_EQ(column(*home.menu(), "badge"), (QStringList{"", "", "1 new"}));
+    EXPECT_EQ(column(*home.quickBar(), "key"), (QStringList{"home", "newSale", "bills"}));
+    EXPECT_EQ(column(*home.quickBar(), "current"), (QStringList{"true", "false", "false"}));
+
+    QSignalSpy resets(home.menu(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(home.menu(), &QAbstractItemModel::dataChanged);
+    Db::transaction([](Db::Txn& txn) {
+        Record order = Record::object();
+        order["status"] = "new";
+        Db::put(txn, Db::orders, std::nullopt, order);
+    });
+    home.load();
+    EXPECT_EQ(column(*home.menu(), "badge"), (QStringList{"", "", "2 new"}));
+    EXPECT_EQ(resets.count(), 0) << "a new badge changes its row only";
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(HomeStateTest, AFailedLoadKeepsTheCatalogueAndSaysSo) {
+    catalogue();
+    HomeState home;
+    QSignalSpy toasts(&Shell::instance(), &Shell::toastChanged);
+    EXPECT_ANY_THROW(Db::open(m_dir.path()));  // a folder is no database: nothing is open
+    home.load();
+    ASSERT_EQ(toasts.count(), 1);
+    EXPECT_EQ(Shell::instance().toastText(),
+              QStringLiteral("Could not load the catalogue. Try again."));
+    EXPECT_EQ(names(home), (QStringList{"Jeans", "Kurta", "polo shirt"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "test_support.h"
@@ -40,6 +41,35 @@ void spin() {
     loop.exec();
 }
 
+// Values for the file's required properties, as its user would pass them: a fresh object of
+// the module for an object type (a HomeState for `home`), the type's empty value otherwise.
+QVariantMap requiredValues(const QString& source, QObject* object, QQmlEngine& engine) {
+    QVariantMap values;
+    static const QRegularExpression required(
+        QStringLiteral(R"(^\s*required\s+(?:property\s+\S+\s+)?(\w+)\s*$)"),
+        QRegularExpression::MultilineOption);
+    for (auto it = required.globalMatch(source); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        const QMetaObject* meta = object->metaObject();
+        const int index = meta->indexOfProperty(name.toUtf8());
+        if (index < 0) continue;  // a delegate's, filled by its model
+        const QMetaProperty property = meta->property(index);
+        const QMetaType type = property.metaType();
+        if (type.flags() & QMetaType::PointerToQObject) {
+            QQmlComponent maker(&engine);
+            const QByteArray typeName = QByteArray(type.name()).chopped(1);
+            maker.setData("import Zelmar\n" + typeName + " {}",
+                          QUrl(QStringLiteral("qrc:/made.qml")));
+            QObject* made = maker.create();
+            if (made) made->setParent(object);
+            values.insert(name, QVariant::fromValue(made));
+        } else {
+            values.insert(name, QVariant(type));
+        }
+    }
+    return values;
+}
+
 class QmlLoad : public FreshDb, public ::testing::WithParamInterface<QString> {};
 
 TEST_P(QmlLoad, LoadsWithoutWarnings) {
@@ -50,11 +80,12 @@ TEST_P(QmlLoad, LoadsWithoutWarnings) {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQuickWindow window;
         window.resize(400, 800);
-        QFile source(GetParam());
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QFile file(GetParam());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString source = QString::fromUtf8(file.readAll());
         const QString type = QFileInfo(GetParam()).baseName();
         QQmlComponent component(&engine);
-        if (source.readAll().contains("pragma Singleton")) {
+        if (source.contains(QLatin1String("pragma Singleton"))) {
             // A singleton is not made by a component of its own file: read it through the module.
             component.setData("import QtQml\nimport Zelmar\nQtObject { property var probe: " +
                                   type.toUtf8() + " }",
@@ -64,6 +95,9 @@ TEST_P(QmlLoad, LoadsWithoutWarnings) {
         }
         // Items are made inside a window, as the program makes them.
         std::unique_ptr<QObject> object(component.beginCreate(engine.rootContext()));
+        if (object)
+            component.setInitialProperties(object.get(),
+                                           requiredValues(source, object.get(), engine));
         if (auto* item = qobject_cast<QQuickItem*>(object.get()))
             item->setParentItem(window.contentItem());
         if (object) component.completeCreate();

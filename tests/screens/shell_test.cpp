@@ -1,4 +1,5 @@
-// The shell bridge: what reaches the navigator, and that every caller hears back exactly once.
+// The shell bridge: what reaches the navigator, the page stack's rules, and that every caller
+// hears back exactly once.
 #include "kit/shell.h"
 
 #include <QSignalSpy>
@@ -11,20 +12,30 @@ class ShellTest : public FreshDb {
 protected:
     void SetUp() override {
         FreshDb::SetUp();
-        Shell::instance().setNavigatorReady(true);
+        shell.begin(Shell::screenUrl(QStringLiteral("HomeScreen")), {});
+        firstPage = shell.pages().at(0);
     }
     void TearDown() override {
         Shell::instance().setNavigatorReady(false);
         FreshDb::TearDown();
     }
+    // Pushes a page whose closing values land in `closings`, each as "name=value".
+    int pushNamed(const QString& name) {
+        ui::push(name, {}, [this, name](const QVariant& value) {
+            closings.push_back(name + QLatin1Char('=') + value.toString());
+        });
+        return shell.pages().back();
+    }
     Shell& shell = Shell::instance();
+    int firstPage = 0;
+    QStringList closings;
 };
 
 TEST_F(ShellTest, PushReachesTheNavigatorAndTheCloseValueComesBack) {
     QSignalSpy pushes(&shell, &Shell::pushRequested);
-    std::vector<QVariant> heard;
+    std::vector<QVariant> values;
     ui::push(QStringLiteral("LoginScreen"), {{QStringLiteral("firstOpen"), false}},
-             [&](const QVariant& value) { heard.push_back(value); });
+             [&](const QVariant& value) { values.push_back(value); });
     ASSERT_EQ(pushes.count(), 1);
     const int page = pushes.at(0).at(0).toInt();
     EXPECT_EQ(pushes.at(0).at(1).toUrl(),
@@ -32,8 +43,8 @@ TEST_F(ShellTest, PushReachesTheNavigatorAndTheCloseValueComesBack) {
     EXPECT_FALSE(pushes.at(0).at(2).toMap().value(QStringLiteral("firstOpen")).toBool());
     shell.pageClosed(page, 42);
     shell.pageClosed(page, 43);  // a page closes once
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].toInt(), 42);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].toInt(), 42);
 }
 
 TEST_F(ShellTest, AScreenStillToComeOpensThePlainPageWithItsTitle) {
@@ -101,19 +112,67 @@ TEST_F(ShellTest, LockOpensOverEverything) {
     EXPECT_TRUE(pushes.at(0).at(3).toBool());
 }
 
+TEST_F(ShellTest, TheFirstPageAloneStaysWhenClosed) {
+    QSignalSpy pops(&shell, &Shell::popRequested);
+    const int reports = pushNamed(QStringLiteral("Reports"));
+    EXPECT_EQ(shell.pages(), (std::vector<int>{firstPage, reports}));
+    shell.close(5);
+    shell.close(6);  // only the first page is left: it stays
+    EXPECT_EQ(pops.count(), 1);
+    EXPECT_EQ(shell.pages(), std::vector<int>{firstPage});
+    EXPECT_EQ(closings, QStringList{"Reports=5"});
+}
+
 TEST_F(ShellTest, OnlyTheLockItselfClosesTheLockScreen) {
-    QSignalSpy pushes(&shell, &Shell::pushRequested);
-    QSignalSpy closes(&shell, &Shell::closeRequested);
+    QSignalSpy pops(&shell, &Shell::popRequested);
     shell.closeLock();  // no lock screen: nothing to close
-    EXPECT_EQ(closes.count(), 0);
+    EXPECT_EQ(pops.count(), 0);
+    const int reports = pushNamed(QStringLiteral("Reports"));
     ASSERT_TRUE(shell.openLock());
-    const int lock = pushes.at(0).at(0).toInt();
+    const int lock = shell.pages().back();
     EXPECT_FALSE(shell.closable(lock));
+    shell.close(1);  // aimed at the page below: the lock covers it and stays
+    EXPECT_EQ(pops.count(), 0);
     shell.closeLock();
-    ASSERT_EQ(closes.count(), 1);
-    EXPECT_TRUE(closes.at(0).at(1).toBool());
-    shell.pageClosed(lock, QVariant());
+    EXPECT_EQ(pops.count(), 1);
     EXPECT_TRUE(shell.closable(lock));
+    EXPECT_EQ(shell.pages(), (std::vector<int>{firstPage, reports}))
+        << "the page under it comes back";
+    EXPECT_TRUE(closings.isEmpty()) << "and its opener goes on waiting";
+    shell.closeLock();  // the lock is gone: Reports is no lock screen
+    EXPECT_EQ(pops.count(), 1);
+}
+
+TEST_F(ShellTest, APageOverTheLockGoesFirst) {
+    ASSERT_TRUE(shell.openLock());
+    pushNamed(QStringLiteral("ForgotPasswordScreen"));
+    shell.closeLock();  // the lock is not on top: it waits
+    EXPECT_EQ(shell.pages().size(), 3u);
+    shell.close(QStringLiteral("back"));
+    shell.closeLock();
+    EXPECT_EQ(shell.pages(), std::vector<int>{firstPage});
+    EXPECT_EQ(closings, QStringList{"ForgotPasswordScreen=back"});
+}
+
+TEST_F(ShellTest, ReplaceTellsTheOldTopPageItsOpenerWithoutAValue) {
+    QSignalSpy replaces(&shell, &Shell::replaceRequested);
+    pushNamed(QStringLiteral("Reports"));
+    shell.replace(QStringLiteral("Stock"), {});
+    ASSERT_EQ(replaces.count(), 1);
+    EXPECT_EQ(shell.pages(), (std::vector<int>{firstPage, replaces.at(0).at(0).toInt()}));
+    EXPECT_EQ(closings, QStringList{"Reports="});
+}
+
+TEST_F(ShellTest, ResetClosesEveryPageTopFirstAndTheLockWithThem) {
+    QSignalSpy resets(&shell, &Shell::resetRequested);
+    pushNamed(QStringLiteral("Reports"));
+    pushNamed(QStringLiteral("Stock"));
+    ASSERT_TRUE(shell.openLock());
+    shell.resetTo(QStringLiteral("LoginScreen"), {});
+    ASSERT_EQ(resets.count(), 1);
+    EXPECT_EQ(shell.pages(), std::vector<int>{resets.at(0).at(0).toInt()});
+    EXPECT_EQ(closings, (QStringList{"Stock=", "Reports="}));
+    EXPECT_TRUE(shell.closable(shell.pages().back()));
 }
 
 }  // namespace

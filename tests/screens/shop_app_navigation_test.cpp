@@ -1,6 +1,7 @@
 // ShopApp's navigator as the shell drives it: pages close with their values, the lock screen
 // stays until it closes itself, and a reset closes every page.
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 
@@ -18,6 +19,18 @@ protected:
         m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Zelmar/ShopApp.qml")));
         ASSERT_EQ(m_engine.rootObjects().size(), 1);
         ASSERT_TRUE(shell.navigatorReady());
+    }
+    QObject* stack() {
+        QObject* window = m_engine.rootObjects().constFirst();
+        for (QQuickItem* item : window->findChildren<QQuickItem*>())
+            if (item->inherits("QQuickStackView")) return item;
+        ADD_FAILURE() << "no navigator";
+        return window;
+    }
+    int depth() { return stack()->property("depth").toInt(); }
+    QString topTitle() {
+        auto* top = stack()->property("currentItem").value<QObject*>();
+        return top ? top->property("title").toString() : QString();
     }
     QQmlApplicationEngine m_engine;
     Shell& shell = Shell::instance();
@@ -56,6 +69,27 @@ TEST_F(ShopAppNavigation, ResetClosesEveryPage) {
     ui::push(QStringLiteral("Stock"), {}, [&](const QVariant&) { ++closed; });
     shell.resetTo(QStringLiteral("LoginScreen"), {{QStringLiteral("firstOpen"), false}});
     EXPECT_EQ(closed, 2);
+    EXPECT_EQ(depth(), 1);
+}
+
+// The navigator draws what the shell keeps: as many pages, and the shell's top page on top.
+TEST_F(ShopAppNavigation, TheNavigatorFollowsTheShellsPages) {
+    EXPECT_EQ(depth(), 1);
+    ui::push(QStringLiteral("Reports"));
+    ASSERT_TRUE(shell.openLock());
+    EXPECT_EQ(depth(), 3);
+    EXPECT_EQ(topTitle(), QString()) << "the lock screen has no title";
+    shell.close();
+    EXPECT_EQ(depth(), 3);
+    shell.closeLock();
+    EXPECT_EQ(depth(), 2);
+    EXPECT_EQ(topTitle(), QStringLiteral("Reports"));
+    shell.replace(QStringLiteral("Stock"), {});
+    EXPECT_EQ(depth(), 2);
+    EXPECT_EQ(topTitle(), QStringLiteral("Stock"));
+    shell.close();
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(static_cast<int>(shell.pages().size()), depth());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ ApplicationWindow {
             Text {
                 text: "Today's figures"
                 font.family: Theme.font
-                font.pixelSize: 22
+                font.pixelSize: Theme.displaySize
                 font.weight: Font.Bold
                 color: Theme.text
             }
@@ -98,7 +98,7 @@ ApplicationWindow {
                     Text {
                         text: "New customer"
                         font.family: Theme.font
-                        font.pixelSize: 17
+                        font.pixelSize: Theme.nameSize
                         font.weight: Font.DemiBold
                         color: Theme.text
                     }
@@ -160,14 +160,14 @@ ApplicationWindow {
                 Layout.topMargin: 14
                 text: "Cotton Kurti"
                 font.family: Theme.font
-                font.pixelSize: 20
+                font.pixelSize: Theme.titleSize
                 font.weight: Font.Bold
                 color: Theme.text
             }
             Text {
                 text: "Aarohi · Kurtis"
                 font.family: Theme.font
-                font.pixelSize: 14
+                font.pixelSize: Theme.labelSize
                 color: Theme.muted
             }
             Flow {

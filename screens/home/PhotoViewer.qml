@@ -1,0 +1,34 @@
+// A product photo at nearly the window's size over a dark scrim; a tap closes it.
+import QtQuick
+import QtQuick.Controls
+import Zelmar
+
+Popup {
+    id: root
+
+    property string source: ""
+
+    function show(photo) {
+        root.source = photo;
+        root.open();
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: parent ? parent.width * 0.9 : 0
+    height: parent ? parent.height * 0.9 : 0
+    modal: true
+    Overlay.modal: Rectangle { color: Theme.photoScrim }
+    background: null
+
+    Image {
+        anchors.fill: parent
+        source: root.source
+        fillMode: Image.PreserveAspectFit
+        asynchronous: true
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.close()
+    }
+}
