@@ -82,16 +82,19 @@ std::unique_ptr<RecordFile> RecordFile::open(const QString& path, Mode mode) {
     const QFileInfo info(file->m_path);
     if (info.exists() && !info.isFile())
         throw OpenError(QStringLiteral("%1 is not a file").arg(path).toStdString());
-    if (!info.exists()) {
-        if (mode == Mode::ReadOnly)
-            throw OpenError(
-                QStringLiteral("There is no database file at %1").arg(path).toStdString());
+    if (!info.exists() && mode == Mode::ReadOnly)
+        throw OpenError(QStringLiteral("There is no database file at %1").arg(path).toStdString());
+    if (mode == Mode::ReadWrite) {
         if (!QDir().mkpath(info.absolutePath()))
             throw OpenError(QStringLiteral("Could not make the folder %1")
                                 .arg(info.absolutePath())
                                 .toStdString());
-        file->writeFresh();
-        return file;
+        // Before anything is read: what a writer reads must be what no one else changes.
+        file->takeLock();
+        if (!QFileInfo::exists(file->m_path)) {
+            file->writeFresh();
+            return file;
+        }
     }
 
     std::ifstream in(QFile::encodeName(file->m_path).constData(), std::ios::binary);
@@ -99,7 +102,7 @@ std::unique_ptr<RecordFile> RecordFile::open(const QString& path, Mode mode) {
         throw OpenError(
             describe(QStringLiteral("Could not read %1").arg(path), systemError()).toStdString());
     // simdjson reads a little past the end of what it parses.
-    const auto capacity = static_cast<std::size_t>(info.size());
+    const auto capacity = static_cast<std::size_t>(QFileInfo(file->m_path).size());
     file->m_content.reset(new char[capacity + simdjson::SIMDJSON_PADDING]);
     in.read(file->m_content.get(), static_cast<std::streamsize>(capacity));
     const auto size = static_cast<std::size_t>(in.gcount());
@@ -121,9 +124,33 @@ std::unique_ptr<RecordFile> RecordFile::open(const QString& path, Mode mode) {
 }
 
 RecordFile::~RecordFile() {
+    release();
+}
+
+void RecordFile::release() {
     cancelRewrite();
     if (m_closer.joinable()) m_closer.join();
     if (m_fd >= 0) closeFile(m_fd);
+    m_fd = -1;
+    if (m_lockFd >= 0) closeFile(m_lockFd);
+    m_lockFd = -1;
+    m_mode = Mode::ReadOnly;
+}
+
+void RecordFile::takeLock() {
+    // A lock file of its own, never renamed: the database file itself is replaced by every
+    // rewrite, and a lock on the replaced file would guard nothing.
+    bool busy = false;
+    m_lockFd = lockFile(m_path + QStringLiteral(".lock"), busy);
+    if (m_lockFd >= 0) return;
+    if (busy)
+        throw OpenError(
+            QStringLiteral("The database %1 is open in ZELMAR or another program. Close it first.")
+                .arg(m_path)
+                .toStdString());
+    throw OpenError(
+        describe(QStringLiteral("Could not lock %1 for writing").arg(m_path), systemError())
+            .toStdString());
 }
 
 const StoreData* RecordFile::store(const std::string& name) const {

@@ -161,9 +161,14 @@ public:
     // Opens the file, creating it (and its folder) in ReadWrite mode when it is missing. In
     // ReadWrite mode an open that found unreadable lines, a bad header or a cut-off tail repairs
     // the file at once; unreadable lines are first copied to the file name + ".unreadable".
-    // ReadOnly never writes. Throws OpenError.
+    // ReadWrite takes the lock of the file (the file name + ".lock") for as long as this object
+    // writes it, so a file has one writer at a time, in this process or any other: a second
+    // ReadWrite open is refused. ReadOnly takes no lock and never writes. Throws OpenError.
     static std::unique_ptr<RecordFile> open(const QString& path, Mode mode = Mode::ReadWrite);
     ~RecordFile();
+    // Stops writing for good and lets the lock go, so the file can be opened for writing again,
+    // while what was read stays readable (a snapshot taken before a reopen still reads it).
+    void release();
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
@@ -213,6 +218,7 @@ private:
     void startRewrite();
     void finishRewrite(bool wait);
     void cancelRewrite();
+    void takeLock();
     void openForAppend();
     void writeFresh();
     void repairAfterLoad();
@@ -221,6 +227,7 @@ private:
     QString m_path;
     Mode m_mode = Mode::ReadWrite;
     int m_fd = -1;
+    int m_lockFd = -1;
     std::map<std::string, StoreData> m_stores;
     std::vector<FileProblem> m_problems;
     std::vector<std::string> m_unreadable;
