@@ -255,30 +255,58 @@ void RecordFile::apply(const std::string& store, const Key& key, const StoredTex
 }
 
 void RecordFile::repairAfterLoad() {
+    // Unreadable lines leave the database at the rewrite; keep them beside it so that nothing a
+    // user typed is lost for good. Should the mending fail, the copy is taken back, so that the
+    // next try sets the lines aside once, not twice.
+    const QString aside = m_path + QStringLiteral(".unreadable");
+    const QFileInfo before(aside);
+    const bool existed = before.exists();
+    const auto takeBack = [&] {
+        if (!existed) {
+            QFile::remove(aside);
+            return;
+        }
+        const int fd = openFile(aside, true);
+        if (fd < 0) return;
+        truncateFile(fd, before.size());
+        closeFile(fd);
+    };
     if (!m_unreadable.empty()) {
-        // Unreadable lines leave the database at the rewrite; keep them beside it so that
-        // nothing a user typed is lost for good.
-        const int fd = openFile(m_path + QStringLiteral(".unreadable"), true);
+        const int fd = openFile(aside, true);
         std::string kept;
         for (const auto& line : m_unreadable)
             kept += line + "\n";
         const bool ok = fd >= 0 && writeAll(fd, kept) && syncFile(fd);
+        const bool full = !ok && diskFull();
+        const std::string why = ok ? std::string() : systemError();
         if (fd >= 0) closeFile(fd);
-        if (!ok)
-            throw OpenError(QStringLiteral("Could not set the unreadable lines of %1 aside")
-                                .arg(m_path)
-                                .toStdString());
+        if (!ok) {
+            takeBack();
+            if (full) throw OpenError(noRoomToMend(m_path));
+            throw OpenError(
+                describe(
+                    QStringLiteral("Could not set the unreadable lines of %1 aside").arg(m_path),
+                    why)
+                    .toStdString());
+        }
     }
     if (!m_unreadable.empty() || !m_headerSound) {
-        compact();
+        try {
+            compact();
+        } catch (const OpenError&) {
+            if (!m_unreadable.empty()) takeBack();
+            throw;
+        }
         return;
     }
     openForAppend();
     if (m_droppedTailBytes > 0) {
-        if (!truncateFile(m_fd, m_goodEnd) || !syncFile(m_fd))
+        if (!truncateFile(m_fd, m_goodEnd) || !syncFile(m_fd)) {
+            if (diskFull()) throw OpenError(noRoomToMend(m_path));
             throw OpenError(describe(QStringLiteral("Could not repair the end of %1").arg(m_path),
                                      systemError())
                                 .toStdString());
+        }
         m_bytes = m_goodEnd;
         m_droppedTailBytes = 0;
     }

@@ -46,8 +46,24 @@ inline bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
+// Whether the last call failed for want of room on the disk (or in the user's quota).
+inline bool diskFull() {
+#ifdef EDQUOT
+    if (errno == EDQUOT) return true;
+#endif
+    return errno == ENOSPC;
+}
+
 inline std::string systemError() {
     return std::strerror(errno);
+}
+
+// What a user reads when the file can't be mended or rewritten for want of room.
+inline QString noRoomToMend(const QString& path) {
+    return QStringLiteral(
+               "There is no room left on the disk to write %1. Free some space and try "
+               "again.")
+        .arg(path);
 }
 
 // "Could not read x.db (No such file or directory)".

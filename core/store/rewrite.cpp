@@ -304,13 +304,15 @@ void RecordFile::compact() {
     }
     std::int64_t written = 0;
     bool ok = writeRecords(fd, stores, written, nullptr, nullptr) && syncFile(fd);
+    const bool full = !ok && diskFull();
     const std::string why = ok ? std::string() : systemError();
     closeFile(fd);
     if (!ok || !replaceFile(temp, m_path)) {
+        const std::string renameWhy = why.empty() ? systemError() : why;
         QFile::remove(temp);
-        throw OpenError(describe(QStringLiteral("Could not rewrite %1").arg(m_path),
-                                 why.empty() ? systemError() : why)
-                            .toStdString());
+        if (full) throw OpenError(noRoomToMend(m_path));
+        throw OpenError(
+            describe(QStringLiteral("Could not rewrite %1").arg(m_path), renameWhy).toStdString());
     }
     syncFolder(QFileInfo(m_path).absolutePath());
 
