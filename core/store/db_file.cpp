@@ -69,7 +69,7 @@ const StoredEntry* StoreData::find(const Key& key) const {
 }
 
 const std::vector<std::string>& RecordFile::indexedFields() {
-    static const std::vector<std::string> fields{"date", "productId", "barcode"};
+    static const std::vector<std::string> fields{"date", "productId", "barcode", "invoiceNo"};
     return fields;
 }
 

@@ -154,8 +154,8 @@ public:
     static constexpr const char* formatWord = "zelmar";
     // Name of the default store, whose lines carry no "store".
     static constexpr const char* defaultStore = "";
-    // Fields indexed in every store: the day of bills, purchases and expenses, and the product
-    // and barcode by which variants are looked up.
+    // Fields indexed in every store: the day of bills, purchases and expenses, the product and
+    // barcode by which variants are looked up, and the bill number that is never given twice.
     static const std::vector<std::string>& indexedFields();
 
     // Opens the file, creating it (and its folder) in ReadWrite mode when it is missing. In
@@ -204,6 +204,8 @@ public:
     std::int64_t byteCount() const { return m_bytes; }
     // Lines and bytes of a cut-off tail that open left out (an unfinished transaction).
     std::int64_t droppedTailBytes() const { return m_droppedTailBytes; }
+    // Unreadable lines that open found (and, in ReadWrite mode, set aside).
+    std::size_t unreadableCount() const { return m_unreadable.size(); }
 
 private:
     struct Rewrite;
