@@ -121,12 +121,7 @@ TEST_F(DeepJson, EveryEntryPointRefusesItAndKeepsTheStoredRecords) {
          }},
         {"sync reply",
          [this](const std::string& value) {
-             Record config = Record::object();
-             config["url"] = m_server.base() + "/api";
-             config["key"] = "k";
-             config["device"] = 2;
-             config["since"] = 0;
-             Db::setSyncConfig(config);
+             joinSyncAt(m_server.base() + "/api");
              replyWith(R"({"ok":true,"acked":0,"seq":1,"more":false,"changes":[)" + value + "]}");
              QCoro::waitFor(Sync::run());
              Db::setSyncConfig(Record::object());
