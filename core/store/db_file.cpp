@@ -291,10 +291,12 @@ void RecordFile::repairAfterLoad() {
         }
     }
     if (!m_unreadable.empty() || !m_headerSound) {
+        bool replaced = false;
         try {
-            compact();
+            compact(replaced);
         } catch (const OpenError&) {
-            if (!m_unreadable.empty()) takeBack();
+            // Once the new file is in place, the copy is all that is left of those lines.
+            if (!replaced && !m_unreadable.empty()) takeBack();
             throw;
         }
         return;

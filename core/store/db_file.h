@@ -220,6 +220,9 @@ private:
     void startRewrite();
     void finishRewrite(bool wait);
     void cancelRewrite();
+    // The rewrite; `replaced` tells, also when it throws, whether the new file took the old one's
+    // place.
+    void compact(bool& replaced);
     void takeLock();
     void openForAppend();
     void writeFresh();

@@ -289,6 +289,11 @@ void RecordFile::maybeRewrite() {
 }
 
 void RecordFile::compact() {
+    bool replaced = false;
+    compact(replaced);
+}
+
+void RecordFile::compact(bool& replaced) {
     cancelRewrite();
     const QString temp = tempPathFor(m_path);
     const int fd = openFile(temp, false);
@@ -314,6 +319,7 @@ void RecordFile::compact() {
         throw OpenError(
             describe(QStringLiteral("Could not rewrite %1").arg(m_path), renameWhy).toStdString());
     }
+    replaced = true;
     syncFolder(QFileInfo(m_path).absolutePath());
 
     openForAppend();
