@@ -10,8 +10,10 @@
 #include <QFileInfo>
 
 #include "doc_commands.h"
+#include "sales/sales.h"
 #include "store/db.h"
 #include "store/db_file.h"
+#include "store/settings.h"
 
 namespace cli {
 
@@ -88,6 +90,49 @@ std::vector<std::string> contentProblems(const RecordFile& file, std::vector<std
     return problems;
 }
 
+// Bills that share a number, and an invoice counter behind this device's bills: either means the
+// next bill could be given a number that is already on paper.
+std::vector<std::string> invoiceProblems(const RecordFile& file) {
+    std::vector<std::string> problems;
+    const StoreData* sales = file.store("sales");
+    if (!sales) return problems;
+    const auto settings = file.find("meta", Key{std::string("settings")});
+    const auto sync = file.find("meta", Key{std::string("sync")});
+    const Record prefix = settings && settings->is_object() && settings->contains("invoicePrefix")
+                              ? (*settings)["invoicePrefix"]
+                              : Db::defaultSettings()["invoicePrefix"];
+    const auto device =
+        sync && sync->is_object() ? wholeNumber(sync->value("device", Record())) : std::nullopt;
+    const std::string lead = Db::invoiceLead(utf8(textOf(prefix)), device.value_or(0));
+
+    std::map<std::string, std::vector<Key>> byNumber;
+    std::int64_t highest = 0;
+    std::string highestNo;
+    for (const auto& [key, value] : sales->records) {
+        if (!value.is_object()) continue;
+        const std::string number = utf8(textField(value, "invoiceNo"));
+        if (number.empty()) continue;
+        byNumber[number].push_back(key);
+        if (const auto n = Db::invoiceSerial(number, lead); n && *n > highest) {
+            highest = *n;
+            highestNo = number;
+        }
+    }
+    for (const auto& [number, keys] : byNumber) {
+        if (keys.size() < 2) continue;
+        std::string which;
+        for (const Key& key : keys)
+            which += (which.empty() ? "" : ", ") + keyText(key);
+        problems.push_back("sales " + which + " share the bill number " + number);
+    }
+    const auto counter = file.find("meta", Key{std::string("counter_invoice")});
+    const std::int64_t count = counter ? wholeNumber(*counter).value_or(0) : 0;
+    if (count < highest)
+        problems.push_back("meta \"counter_invoice\" is " + std::to_string(count) +
+                           ", behind this device's bill " + highestNo);
+    return problems;
+}
+
 }  // namespace
 
 int dbStats(const std::string& path, std::ostream& out, std::ostream& err) {
@@ -119,6 +164,8 @@ int dbCheck(const std::string& path, std::ostream& out, std::ostream& err) {
     std::vector<std::string> notes;
     for (auto& p : contentProblems(*file, notes))
         problems.push_back(std::move(p));
+    for (auto& p : invoiceProblems(*file))
+        problems.push_back(std::move(p));
     for (const auto& note : notes)
         out << "Note: " << note << "\n";
     if (problems.empty()) {
@@ -144,7 +191,7 @@ int dbCompact(const std::string& path, std::ostream& out, std::ostream& err) {
         file->compact();
         out << "Compacted " << file->path().toStdString() << ": " << before << " -> "
             << file->byteCount() << " bytes, " << file->lineCount() << " lines\n";
-        if (!file->problems().empty())
+        if (file->unreadableCount() > 0)
             out << "Unreadable lines were set aside in " << file->path().toStdString()
                 << ".unreadable\n";
         return 0;

@@ -107,6 +107,12 @@ QByteArray encode(const Record& document) {
 }
 
 Record parseDocument(const QByteArray& bytes) {
+    // Checked first: a backup nested deeper than records go would overflow the stack later, when
+    // its records are copied or written.
+    if (nestedTooDeep(bytes))
+        throw UserError(
+            QStringLiteral("The file nests lists and maps more deeply than a backup "
+                           "of this program does"));
     Record parsed;
     try {
         parsed = Record::parse(bytes.begin(), bytes.end());

@@ -105,7 +105,7 @@ QString refusal(const Record& reply, const char* fallback) {
 }
 
 Record parsedObject(const QByteArray& body) {
-    const Record parsed = Record::parse(body.begin(), body.end(), nullptr, false);
+    const Record parsed = parseShallow(body);
     return parsed.is_object() ? parsed : Record();
 }
 

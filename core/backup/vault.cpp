@@ -303,7 +303,7 @@ std::optional<Record> _read(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = in.readAll();
-    const Record doc = Record::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const Record doc = parseShallow(bytes);
     if (!doc.is_object() || textField(doc, "app") != QStringLiteral("tillora")) return std::nullopt;
     return doc;
 }

@@ -91,8 +91,7 @@ QCoro::Task<Record> post(QString path, Record body, std::optional<QString> base 
                           .timeout = std::chrono::seconds(40)};
     const Http::Reply reply = co_await Http::send(std::move(request));
     if (!reply.reached()) throw Unreachable();
-    const Record answer = Record::parse(reply.body.constData(),
-                                        reply.body.constData() + reply.body.size(), nullptr, false);
+    const Record answer = parseShallow(reply.body);
     if (!answer.is_object())
         throw SyncError(
             QStringLiteral("The sync server sent an unexpected reply (%1)").arg(reply.status));
@@ -320,8 +319,7 @@ QCoro::Task<bool> isSetup() {
                           .timeout = std::chrono::seconds(20)};
     const Http::Reply reply = co_await Http::send(std::move(request));
     if (!reply.reached()) throw SyncError(unreachableText);
-    const Record answer = Record::parse(reply.body.constData(),
-                                        reply.body.constData() + reply.body.size(), nullptr, false);
+    const Record answer = parseShallow(reply.body);
     if (!answer.is_object()) co_return false;
     const auto setup = answer.find("setup");
     co_return setup != answer.end() && *setup == true;

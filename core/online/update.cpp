@@ -68,7 +68,7 @@ QCoro::Task<std::optional<Record>> latest() {
     request.method = QByteArrayLiteral("GET");
     const Http::Reply reply = co_await Http::send(std::move(request));
     if (!reply.reached() || reply.status != 200) co_return std::nullopt;
-    Record info = Record::parse(reply.body.begin(), reply.body.end(), nullptr, false);
+    Record info = parseShallow(reply.body);
     if (!info.is_object()) co_return std::nullopt;
     const auto build = wholeNumber(info.value("build", Record(0))).value_or(0);
     const auto digest = info.find("winSha256");

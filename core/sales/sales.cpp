@@ -1,18 +1,61 @@
 // Sale recording and the stock movements of bills.
 #include "sales/sales.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "store/settings.h"
 
 namespace Db {
 
-QString nextInvoiceNo(Txn& txn) {
-    const std::int64_t n = nextCounter(txn, "invoice");
-    const std::int64_t dev = device();
+namespace {
+
+// Whether a stored bill holds the number; the index of `invoiceNo` answers without reading bills.
+bool invoiceTaken(const std::string& number) {
+    return !all(sales, Filter::equals("invoiceNo", number)).empty();
+}
+
+// The highest counter value among the stored bills of this device's form, 0 when there is none.
+std::int64_t highestSerial(const std::string& lead) {
+    // Texts with the lead sort together: from the lead itself to the lead followed by 0xff, which
+    // no UTF-8 text holds.
+    const auto bills = all(sales, Filter::allOf({Filter::greaterOrEqual("invoiceNo", lead),
+                                                 Filter::lessThan("invoiceNo", lead + "\xff")}));
+    std::int64_t highest = 0;
+    for (const Record& bill : bills)
+        if (const auto n = invoiceSerial(utf8(textField(bill, "invoiceNo")), lead))
+            highest = std::max(highest, *n);
+    return highest;
+}
+
+}  // namespace
+
+std::string invoiceLead(const std::string& prefix, std::int64_t device) {
     // Devices 0 and 1 share the plain form; the device part keeps the others' numbers apart.
-    const QString devicePart = dev >= 2 ? QString::number(dev) + QLatin1Char('-') : QString();
-    return textField(settings(), "invoicePrefix") + devicePart + QString::number(n);
+    return device >= 2 ? prefix + std::to_string(device) + "-" : prefix;
+}
+
+std::optional<std::int64_t> invoiceSerial(const std::string& invoiceNo, const std::string& lead) {
+    if (invoiceNo.size() <= lead.size() || invoiceNo.compare(0, lead.size(), lead) != 0)
+        return std::nullopt;
+    const std::string digits = invoiceNo.substr(lead.size());
+    if (digits.size() > 18 || digits.front() == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(digits);
+}
+
+QString nextInvoiceNo(Txn& txn) {
+    const std::string lead = invoiceLead(utf8(textField(settings(), "invoicePrefix")), device());
+    std::int64_t n = nextCounter(txn, "invoice");
+    if (!invoiceTaken(lead + std::to_string(n))) return qstr(lead + std::to_string(n));
+    // The counter is behind the stored bills. Going on after the highest of them, rather than
+    // into the first gap, also keeps the numbers of deleted bills unused.
+    n = std::max(n, highestSerial(lead) + 1);
+    while (invoiceTaken(lead + std::to_string(n)))
+        ++n;
+    putMeta(txn, "counter_invoice", n);
+    return qstr(lead + std::to_string(n));
 }
 
 Record saveSale(Record& sale) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include <QString>
 
@@ -11,8 +13,17 @@
 namespace Db {
 
 // The next bill number on this device: the prefix, the device part on devices 2 and up, and
-// this device's own invoice counter (INV-15, INV-3-15).
+// this device's own invoice counter (INV-15, INV-3-15). A number that a stored bill already
+// holds is never given again: when the counter is behind the bills (a damaged counter, an older
+// copy restored), it moves on past the highest number of this device's form.
 QString nextInvoiceNo(Txn& txn);
+
+// What this device's bill numbers start with: the prefix, then the device part on devices 2 and
+// up ("INV-" on devices 0 and 1, "INV-3-" on device 3).
+std::string invoiceLead(const std::string& prefix, std::int64_t device);
+// The counter value in a bill number of this device's form: 15 for "INV-15" after "INV-"; none
+// for any other ("INV-3-15", "INV-x").
+std::optional<std::int64_t> invoiceSerial(const std::string& invoiceNo, const std::string& lead);
 
 // Stores a new sale with the next bill number and takes its lines out of stock, in one
 // transaction. The given map gets its `invoiceNo` once the sale is stored; the stored sale is

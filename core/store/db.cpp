@@ -590,6 +590,9 @@ QString defaultPath() {
 void open(const QString& path) {
     State& s = state();
     if (s.inTransaction) throw std::logic_error("Db::open inside a transaction");
+    // A snapshot may keep the old file alive: it stays readable, but its lock goes now, since
+    // the same file may be opened again.
+    if (s.live) s.live->file->release();
     s.live.reset();
     auto fresh = std::make_shared<Snapshot::Shared>();
     fresh->file = RecordFile::open(path);

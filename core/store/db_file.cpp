@@ -69,7 +69,7 @@ const StoredEntry* StoreData::find(const Key& key) const {
 }
 
 const std::vector<std::string>& RecordFile::indexedFields() {
-    static const std::vector<std::string> fields{"date", "productId", "barcode"};
+    static const std::vector<std::string> fields{"date", "productId", "barcode", "invoiceNo"};
     return fields;
 }
 
@@ -82,16 +82,19 @@ std::unique_ptr<RecordFile> RecordFile::open(const QString& path, Mode mode) {
     const QFileInfo info(file->m_path);
     if (info.exists() && !info.isFile())
         throw OpenError(QStringLiteral("%1 is not a file").arg(path).toStdString());
-    if (!info.exists()) {
-        if (mode == Mode::ReadOnly)
-            throw OpenError(
-                QStringLiteral("There is no database file at %1").arg(path).toStdString());
+    if (!info.exists() && mode == Mode::ReadOnly)
+        throw OpenError(QStringLiteral("There is no database file at %1").arg(path).toStdString());
+    if (mode == Mode::ReadWrite) {
         if (!QDir().mkpath(info.absolutePath()))
             throw OpenError(QStringLiteral("Could not make the folder %1")
                                 .arg(info.absolutePath())
                                 .toStdString());
-        file->writeFresh();
-        return file;
+        // Before anything is read: what a writer reads must be what no one else changes.
+        file->takeLock();
+        if (!QFileInfo::exists(file->m_path)) {
+            file->writeFresh();
+            return file;
+        }
     }
 
     std::ifstream in(QFile::encodeName(file->m_path).constData(), std::ios::binary);
@@ -99,7 +102,7 @@ std::unique_ptr<RecordFile> RecordFile::open(const QString& path, Mode mode) {
         throw OpenError(
             describe(QStringLiteral("Could not read %1").arg(path), systemError()).toStdString());
     // simdjson reads a little past the end of what it parses.
-    const auto capacity = static_cast<std::size_t>(info.size());
+    const auto capacity = static_cast<std::size_t>(QFileInfo(file->m_path).size());
     file->m_content.reset(new char[capacity + simdjson::SIMDJSON_PADDING]);
     in.read(file->m_content.get(), static_cast<std::streamsize>(capacity));
     const auto size = static_cast<std::size_t>(in.gcount());
@@ -121,9 +124,33 @@ std::unique_ptr<RecordFile> RecordFile::open(const QString& path, Mode mode) {
 }
 
 RecordFile::~RecordFile() {
+    release();
+}
+
+void RecordFile::release() {
     cancelRewrite();
     if (m_closer.joinable()) m_closer.join();
     if (m_fd >= 0) closeFile(m_fd);
+    m_fd = -1;
+    if (m_lockFd >= 0) closeFile(m_lockFd);
+    m_lockFd = -1;
+    m_mode = Mode::ReadOnly;
+}
+
+void RecordFile::takeLock() {
+    // A lock file of its own, never renamed: the database file itself is replaced by every
+    // rewrite, and a lock on the replaced file would guard nothing.
+    bool busy = false;
+    m_lockFd = lockFile(m_path + QStringLiteral(".lock"), busy);
+    if (m_lockFd >= 0) return;
+    if (busy)
+        throw OpenError(
+            QStringLiteral("The database %1 is open in ZELMAR or another program. Close it first.")
+                .arg(m_path)
+                .toStdString());
+    throw OpenError(
+        describe(QStringLiteral("Could not lock %1 for writing").arg(m_path), systemError())
+            .toStdString());
 }
 
 const StoreData* RecordFile::store(const std::string& name) const {
@@ -228,30 +255,60 @@ void RecordFile::apply(const std::string& store, const Key& key, const StoredTex
 }
 
 void RecordFile::repairAfterLoad() {
+    // Unreadable lines leave the database at the rewrite; keep them beside it so that nothing a
+    // user typed is lost for good. Should the mending fail, the copy is taken back, so that the
+    // next try sets the lines aside once, not twice.
+    const QString aside = m_path + QStringLiteral(".unreadable");
+    const QFileInfo before(aside);
+    const bool existed = before.exists();
+    const auto takeBack = [&] {
+        if (!existed) {
+            QFile::remove(aside);
+            return;
+        }
+        const int fd = openFile(aside, true);
+        if (fd < 0) return;
+        truncateFile(fd, before.size());
+        closeFile(fd);
+    };
     if (!m_unreadable.empty()) {
-        // Unreadable lines leave the database at the rewrite; keep them beside it so that
-        // nothing a user typed is lost for good.
-        const int fd = openFile(m_path + QStringLiteral(".unreadable"), true);
+        const int fd = openFile(aside, true);
         std::string kept;
         for (const auto& line : m_unreadable)
             kept += line + "\n";
         const bool ok = fd >= 0 && writeAll(fd, kept) && syncFile(fd);
+        const bool full = !ok && diskFull();
+        const std::string why = ok ? std::string() : systemError();
         if (fd >= 0) closeFile(fd);
-        if (!ok)
-            throw OpenError(QStringLiteral("Could not set the unreadable lines of %1 aside")
-                                .arg(m_path)
-                                .toStdString());
+        if (!ok) {
+            takeBack();
+            if (full) throw OpenError(noRoomToMend(m_path));
+            throw OpenError(
+                describe(
+                    QStringLiteral("Could not set the unreadable lines of %1 aside").arg(m_path),
+                    why)
+                    .toStdString());
+        }
     }
     if (!m_unreadable.empty() || !m_headerSound) {
-        compact();
+        bool replaced = false;
+        try {
+            compact(replaced);
+        } catch (const OpenError&) {
+            // Once the new file is in place, the copy is all that is left of those lines.
+            if (!replaced && !m_unreadable.empty()) takeBack();
+            throw;
+        }
         return;
     }
     openForAppend();
     if (m_droppedTailBytes > 0) {
-        if (!truncateFile(m_fd, m_goodEnd) || !syncFile(m_fd))
+        if (!truncateFile(m_fd, m_goodEnd) || !syncFile(m_fd)) {
+            if (diskFull()) throw OpenError(noRoomToMend(m_path));
             throw OpenError(describe(QStringLiteral("Could not repair the end of %1").arg(m_path),
                                      systemError())
                                 .toStdString());
+        }
         m_bytes = m_goodEnd;
         m_droppedTailBytes = 0;
     }

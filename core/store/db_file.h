@@ -154,16 +154,21 @@ public:
     static constexpr const char* formatWord = "zelmar";
     // Name of the default store, whose lines carry no "store".
     static constexpr const char* defaultStore = "";
-    // Fields indexed in every store: the day of bills, purchases and expenses, and the product
-    // and barcode by which variants are looked up.
+    // Fields indexed in every store: the day of bills, purchases and expenses, the product and
+    // barcode by which variants are looked up, and the bill number that is never given twice.
     static const std::vector<std::string>& indexedFields();
 
     // Opens the file, creating it (and its folder) in ReadWrite mode when it is missing. In
     // ReadWrite mode an open that found unreadable lines, a bad header or a cut-off tail repairs
     // the file at once; unreadable lines are first copied to the file name + ".unreadable".
-    // ReadOnly never writes. Throws OpenError.
+    // ReadWrite takes the lock of the file (the file name + ".lock") for as long as this object
+    // writes it, so a file has one writer at a time, in this process or any other: a second
+    // ReadWrite open is refused. ReadOnly takes no lock and never writes. Throws OpenError.
     static std::unique_ptr<RecordFile> open(const QString& path, Mode mode = Mode::ReadWrite);
     ~RecordFile();
+    // Stops writing for good and lets the lock go, so the file can be opened for writing again,
+    // while what was read stays readable (a snapshot taken before a reopen still reads it).
+    void release();
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
@@ -199,6 +204,8 @@ public:
     std::int64_t byteCount() const { return m_bytes; }
     // Lines and bytes of a cut-off tail that open left out (an unfinished transaction).
     std::int64_t droppedTailBytes() const { return m_droppedTailBytes; }
+    // Unreadable lines that open found (and, in ReadWrite mode, set aside).
+    std::size_t unreadableCount() const { return m_unreadable.size(); }
 
 private:
     struct Rewrite;
@@ -213,6 +220,10 @@ private:
     void startRewrite();
     void finishRewrite(bool wait);
     void cancelRewrite();
+    // The rewrite; `replaced` tells, also when it throws, whether the new file took the old one's
+    // place.
+    void compact(bool& replaced);
+    void takeLock();
     void openForAppend();
     void writeFresh();
     void repairAfterLoad();
@@ -221,6 +232,7 @@ private:
     QString m_path;
     Mode m_mode = Mode::ReadWrite;
     int m_fd = -1;
+    int m_lockFd = -1;
     std::map<std::string, StoreData> m_stores;
     std::vector<FileProblem> m_problems;
     std::vector<std::string> m_unreadable;

@@ -29,6 +29,11 @@ void syncFolder(const QString& folder);
 // the piece before them, so that only a little of it ever waits for the disk: a commit's fsync
 // queues behind whatever is waiting. Nothing where the platform has no such call.
 void writeBehind(int fd, std::int64_t offset, std::int64_t size, std::int64_t previous);
+// Takes the exclusive lock of the file (made when missing) without waiting, held for as long as
+// the returned descriptor stays open: the system lets it go when the descriptor is closed or the
+// process ends, however it ends, so a crash never leaves it taken. -1 when it can't be had,
+// `busy` telling whether another holder has it.
+int lockFile(const QString& path, bool& busy);
 
 inline bool writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
@@ -41,8 +46,24 @@ inline bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
+// Whether the last call failed for want of room on the disk (or in the user's quota).
+inline bool diskFull() {
+#ifdef EDQUOT
+    if (errno == EDQUOT) return true;
+#endif
+    return errno == ENOSPC;
+}
+
 inline std::string systemError() {
     return std::strerror(errno);
+}
+
+// What a user reads when the file can't be mended or rewritten for want of room.
+inline QString noRoomToMend(const QString& path) {
+    return QStringLiteral(
+               "There is no room left on the disk to write %1. Free some space and try "
+               "again.")
+        .arg(path);
 }
 
 // "Could not read x.db (No such file or directory)".

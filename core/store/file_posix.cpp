@@ -3,6 +3,7 @@
 #include "store/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,23 @@ void writeBehind(int fd, std::int64_t offset, std::int64_t size, std::int64_t pr
 #else
     (void)fd, (void)offset, (void)size, (void)previous;
 #endif
+}
+
+int lockFile(const QString& path, bool& busy) {
+    busy = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    // flock, not fcntl: its lock belongs to this descriptor, so a second open in the same
+    // process is refused too, and closing some other descriptor of the file keeps it.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int why = errno;
+        busy = why == EWOULDBLOCK;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    return fd;
 }
 
 void syncFolder(const QString& folder) {

@@ -38,6 +38,22 @@ bool replaceFile(const QString& from, const QString& to) {
                        reinterpret_cast<const wchar_t*>(to.utf16()),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
+int lockFile(const QString& path, bool& busy) {
+    busy = false;
+    const int fd = _wopen(reinterpret_cast<const wchar_t*>(path.utf16()),
+                          _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return -1;
+    // A lock on the first byte, which Windows drops with the last handle or the process.
+    OVERLAPPED at{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        busy = GetLastError() == ERROR_LOCK_VIOLATION;
+        _close(fd);
+        errno = busy ? EWOULDBLOCK : EACCES;
+        return -1;
+    }
+    return fd;
+}
 // NTFS journals its metadata and the move above is written through.
 void syncFolder(const QString&) {}
 void writeBehind(int, std::int64_t, std::int64_t, std::int64_t) {}

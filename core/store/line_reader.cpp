@@ -368,7 +368,12 @@ void RecordFile::load(const char* content, std::size_t size) {
     std::size_t groupStart = 0;  // byte offset of its marker
     std::size_t pos = 0;
     std::int64_t lineNo = 0;
+    // simdjson refuses a line nested deeper than records go, which then takes the slow path
+    // below and is set aside there, before nlohmann::json could recurse into it.
     simdjson::dom::parser parser;
+    if (parser.allocate(4096, maxNesting) != simdjson::SUCCESS)
+        throw OpenError(
+            QStringLiteral("Could not read %1: out of memory").arg(m_path).toStdString());
     auto flushGroup = [&] {
         for (auto& staged : group)
             apply(staged.store, staged.key, staged.text ? &*staged.text : nullptr, staged.fields);
@@ -390,7 +395,7 @@ void RecordFile::load(const char* content, std::size_t size) {
             continue;
         }
 
-        if (lineNo == 1) {
+        if (lineNo == 1 && !nestedTooDeep(text)) {
             const Record json = Record::parse(text.begin(), text.end(), nullptr, false);
             if (json.is_object() && !json.contains("key")) {
                 if (json.contains("codec"))
@@ -445,7 +450,10 @@ void RecordFile::load(const char* content, std::size_t size) {
                 }
             }
         } else {
-            ParsedLine parsed = parseLine(Record::parse(text.begin(), text.end(), nullptr, false));
+            ParsedLine parsed =
+                nestedTooDeep(text)
+                    ? unreadable("arrays and objects nested too deeply")
+                    : parseLine(Record::parse(text.begin(), text.end(), nullptr, false));
             if (parsed.kind == ParsedLine::Kind::Marker) {
                 isMarker = true;
                 markerCount = parsed.count;

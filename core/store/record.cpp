@@ -1,7 +1,9 @@
-// Conversions between keys, numbers and texts of records.
+// Conversions between keys, numbers and texts of records, and the nesting check that every JSON
+// text from outside passes before it is parsed.
 #include "store/record.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 Record keyToJson(const Key& key) {
@@ -60,4 +62,36 @@ Record negated(const Record& number) {
 QString numberText(const Record& value) {
     if (value.is_number()) return QString::fromStdString(value.dump());
     return textOf(value);
+}
+
+bool nestedTooDeep(std::string_view text) {
+    int depth = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const char c = *at++;
+        if (c == '[' || c == '{') {
+            if (++depth > maxNesting) return true;
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        } else if (c == '"') {
+            // To the quote that closes the string: one not escaped by an odd run of backslashes.
+            while (at < end) {
+                const auto* quote = static_cast<const char*>(
+                    std::memchr(at, '"', static_cast<std::size_t>(end - at)));
+                if (!quote) return false;
+                const char* run = quote;
+                while (run > at && run[-1] == '\\')
+                    --run;
+                at = quote + 1;
+                if ((quote - run) % 2 == 0) break;
+            }
+        }
+    }
+    return false;
+}
+
+Record parseShallow(std::string_view text) {
+    if (nestedTooDeep(text)) return Record(Record::value_t::discarded);
+    return Record::parse(text, nullptr, false);
 }

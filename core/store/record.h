@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <QString>
@@ -35,6 +36,26 @@ Record negated(const Record& number);
 
 // A number as records write it (5, 250.0, 99.5); a text as it is; anything else "".
 QString numberText(const Record& value);
+
+// Records are shallow: a JSON text that nests arrays and objects deeper than this is refused
+// before anything parses it, whether it comes from the file, a backup or a sync reply. Copying,
+// comparing and writing a value recurse once per level, so one line nested 100,000 deep would
+// overflow the stack every time the file is opened.
+inline constexpr int maxNesting = 64;
+
+// Whether the text opens more than maxNesting arrays and objects inside each other, counting
+// brackets outside strings; the text need not be valid JSON. [[1]] nests 2 deep.
+bool nestedTooDeep(std::string_view text);
+inline bool nestedTooDeep(const QByteArray& text) {
+    return nestedTooDeep(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+// The JSON value of a text from outside (a file, a reply), or a discarded value when it is not
+// JSON or nests too deeply: test with is_object() or is_discarded().
+Record parseShallow(std::string_view text);
+inline Record parseShallow(const QByteArray& text) {
+    return parseShallow(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
 
 // UTF-8 conversions between QString and the std::string that records hold.
 inline std::string utf8(const QString& text) {

@@ -289,6 +289,11 @@ void RecordFile::maybeRewrite() {
 }
 
 void RecordFile::compact() {
+    bool replaced = false;
+    compact(replaced);
+}
+
+void RecordFile::compact(bool& replaced) {
     cancelRewrite();
     const QString temp = tempPathFor(m_path);
     const int fd = openFile(temp, false);
@@ -304,14 +309,17 @@ void RecordFile::compact() {
     }
     std::int64_t written = 0;
     bool ok = writeRecords(fd, stores, written, nullptr, nullptr) && syncFile(fd);
+    const bool full = !ok && diskFull();
     const std::string why = ok ? std::string() : systemError();
     closeFile(fd);
     if (!ok || !replaceFile(temp, m_path)) {
+        const std::string renameWhy = why.empty() ? systemError() : why;
         QFile::remove(temp);
-        throw OpenError(describe(QStringLiteral("Could not rewrite %1").arg(m_path),
-                                 why.empty() ? systemError() : why)
-                            .toStdString());
+        if (full) throw OpenError(noRoomToMend(m_path));
+        throw OpenError(
+            describe(QStringLiteral("Could not rewrite %1").arg(m_path), renameWhy).toStdString());
     }
+    replaced = true;
     syncFolder(QFileInfo(m_path).absolutePath());
 
     openForAppend();

@@ -37,7 +37,7 @@ QCoro::Task<std::optional<QString>> _post(QString path, Record body,
     const Http::Reply reply = co_await Http::send(std::move(request));
     if (!reply.reached())
         co_return QStringLiteral("No internet. Email codes need an internet connection.");
-    const Record answer = Record::parse(reply.body.toStdString(), nullptr, false);
+    const Record answer = parseShallow(reply.body);
     if (answer.is_object()) {
         const auto ok = answer.find("ok");
         if (ok != answer.end() && *ok == true) co_return std::nullopt;

@@ -64,12 +64,14 @@ TEST_F(DbCommands, CheckListsEveryProblemAndChangesNothing) {
     const QByteArray before = readAll(damagedPath());
     const auto run = zelmarCli({"db", "check", damaged()});
     EXPECT_EQ(run.code, 1);
-    EXPECT_THAT(run.out, HasSubstr("5 problems"));
+    EXPECT_THAT(run.out, HasSubstr("6 problems"));
     EXPECT_THAT(run.out, HasSubstr("line 4 can't be read"));
     EXPECT_THAT(run.out, HasSubstr("meta \"settings\" is not a map"));
     EXPECT_THAT(run.out, HasSubstr("meta \"sync\" is not a map"));
     EXPECT_THAT(run.out, HasSubstr("products 1 is not a map"));
     EXPECT_THAT(run.out, HasSubstr("sales 2 lacks date"));
+    EXPECT_THAT(run.out,
+                HasSubstr("meta \"counter_invoice\" is 0, behind this device's bill INV-2"));
     EXPECT_EQ(readAll(damagedPath()), before);
     EXPECT_FALSE(QFile::exists(damagedPath() + QStringLiteral(".unreadable")));
 }
@@ -84,6 +86,76 @@ TEST_F(DbCommands, CompactRewritesAndSetsUnreadableLinesAside) {
     EXPECT_THAT(after.out, HasSubstr("Lines: 5\nObsolete lines: 0\n"));
     const auto check = zelmarCli({"db", "check", damaged()});
     EXPECT_THAT(check.out, Not(HasSubstr("can't be read")));
+}
+
+TEST_F(DbCommands, CompactSaysLinesWereSetAsideOnlyWhenItSetSomeAside) {
+    const struct {
+        QByteArray content;
+        bool setAside;
+    } cases[] = {
+        {readAll(soundPath()), false},
+        // A cut-off transaction is a problem that open mends, but sets nothing aside.
+        {readAll(soundPath()) + "{\"key\":\"~txn\",\"value\":2}\n{\"key\":2,\"store\":\"a\",\"val",
+         false},
+        {readAll(damagedPath()), true},
+    };
+    const QString path = m_dir.filePath(QStringLiteral("case.db"));
+    for (const auto& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        const auto run = zelmarCli({"db", "compact", path.toStdString()});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out.find("Unreadable lines were set aside") != std::string::npos, c.setAside)
+            << run.out;
+        QFile::remove(path + QStringLiteral(".unreadable"));
+    }
+}
+
+TEST_F(DbCommands, CheckFindsSharedBillNumbersAndACounterBehindTheBills) {
+    const std::string header = "{\"version\":1,\"zelmar\":1}\n";
+    auto bill = [](int key, const std::string& number) {
+        return "{\"key\":" + std::to_string(key) +
+               ",\"store\":\"sales\",\"value\":{\"invoiceNo\":\"" + number +
+               "\",\"date\":\"2025-03-05\",\"items\":[]}}\n";
+    };
+    auto meta = [](const std::string& key, const std::string& value) {
+        return "{\"key\":\"" + key + "\",\"store\":\"meta\",\"value\":" + value + "}\n";
+    };
+    const struct {
+        const char* what;
+        std::string lines;
+        std::vector<std::string> problems;  // none: sound
+    } cases[] = {
+        {"in step", bill(1, "INV-1") + bill(2, "INV-2") + meta("counter_invoice", "2"), {}},
+        {"shared number",
+         bill(1, "INV-1") + bill(2, "INV-2") + bill(3, "INV-1") + meta("counter_invoice", "2"),
+         {"sales 1, 3 share the bill number INV-1"}},
+        {"counter behind",
+         bill(1, "INV-1") + bill(2, "INV-3") + meta("counter_invoice", "2"),
+         {"meta \"counter_invoice\" is 2, behind this device's bill INV-3"}},
+        {"other devices' bills do not count",
+         bill(1, "INV-3-4") + bill(2, "INV-9") + meta("counter_invoice", "4") +
+             meta("sync", "{\"device\":3}"),
+         {}},
+        {"the stored prefix",
+         bill(1, "ZM/5") + bill(2, "INV-8") + meta("counter_invoice", "4") +
+             meta("settings", "{\"invoicePrefix\":\"ZM/\"}"),
+         {"meta \"counter_invoice\" is 4, behind this device's bill ZM/5"}},
+    };
+    const QString path = m_dir.filePath(QStringLiteral("bills.db"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(header + c.lines));
+        file.close();
+        const auto run = zelmarCli({"db", "check", path.toStdString()});
+        EXPECT_EQ(run.code, c.problems.empty() ? 0 : 1) << run.out;
+        for (const auto& problem : c.problems)
+            EXPECT_THAT(run.out, HasSubstr("  - " + problem + "\n"));
+    }
 }
 
 TEST_F(DbCommands, MissingFilesAndBadUseAreSaidPlainlyAndMakeNothing) {

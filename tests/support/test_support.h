@@ -58,6 +58,16 @@ protected:
         Db::setSyncConfig(config);
     }
 
+    // Makes this device 2 of a shop whose sync service answers under `api` (a root + "/api").
+    static void joinSyncAt(const std::string& api) {
+        Record config = Record::object();
+        config["url"] = api;
+        config["key"] = "k";
+        config["device"] = 2;
+        config["since"] = 0;
+        Db::setSyncConfig(config);
+    }
+
     QTemporaryDir m_dir;
 };
 

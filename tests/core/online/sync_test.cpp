@@ -42,14 +42,7 @@ protected:
         std::lock_guard lock(m_mutex);
         return m_requests;
     }
-    void joinServer() {
-        Record config = Record::object();
-        config["url"] = m_server.base() + "/api";
-        config["key"] = "k";
-        config["device"] = 2;
-        config["since"] = 0;
-        Db::setSyncConfig(config);
-    }
+    void joinServer() { joinSyncAt(m_server.base() + "/api"); }
 
     LocalServer m_server;
     std::mutex m_mutex;

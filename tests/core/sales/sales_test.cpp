@@ -33,6 +33,49 @@ std::string invoiceOfNextBill() {
 
 using SalesTest = FreshDb;
 
+// A damaged counter, a data-folder copy older than the bills or an older backup leave the counter
+// behind the stored bills; the next bill still gets a number no stored bill holds, after the
+// highest one of this device's form, and the counter moves on with it.
+TEST_F(SalesTest, ANumberThatAStoredBillHoldsIsNeverGivenAgain) {
+    struct Case {
+        const char* what;
+        std::int64_t device;
+        std::vector<std::string> stored;
+        Record counter;  // null: none stored
+        std::vector<std::string> next;
+        std::int64_t counterAfter;
+    };
+    const Case cases[] = {
+        {"counter in step", 0, {"INV-1", "INV-2"}, 2, {"INV-3", "INV-4"}, 4},
+        {"counter ahead", 0, {"INV-1"}, 9, {"INV-10"}, 10},
+        {"counter flipped back", 0, {"INV-1", "INV-2", "INV-3"}, 1, {"INV-4", "INV-5"}, 5},
+        {"counter lost", 0, {"INV-1", "INV-3", "INV-2"}, nullptr, {"INV-4"}, 4},
+        {"counter not a number", 1, {"INV-1", "INV-2"}, "2x", {"INV-3"}, 3},
+        // INV-2's bill was deleted: its number stays unused rather than filling the gap.
+        {"gap below the highest", 0, {"INV-1", "INV-3"}, 0, {"INV-4"}, 4},
+        {"only this device's form counts", 3, {"INV-3-1", "INV-7", "INV-3-x"}, 0, {"INV-3-2"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path() + QString::fromUtf8(c.what);
+        Db::open(file);
+        joinAs(c.device);
+        Db::transaction([&](Db::Txn& txn) {
+            for (const std::string& number : c.stored)
+                Db::put(txn, Db::sales, std::nullopt, {{"invoiceNo", number}});
+            if (!c.counter.is_null()) Db::putMeta(txn, "counter_invoice", c.counter);
+        });
+        std::vector<std::string> numbers;
+        for (std::size_t i = 0; i < c.next.size(); ++i)
+            numbers.push_back(invoiceOfNextBill());
+        EXPECT_EQ(numbers, c.next);
+        EXPECT_EQ(Db::getMeta("counter_invoice"), Record(c.counterAfter));
+        // The skip is part of the bill's own transaction: the file reopens to the same state.
+        Db::init(file);
+        EXPECT_EQ(Db::getMeta("counter_invoice"), Record(c.counterAfter));
+    }
+}
+
 TEST_F(SalesTest, BillNumbersFollowThePrefixAndTheDevice) {
     struct Case {
         std::int64_t device;

@@ -133,6 +133,34 @@ TEST_F(DbFileTest, UnreadableLinesAreSkippedSetAsideAndRewritten) {
     EXPECT_TRUE(Db::file().problems().empty());
 }
 
+// /dev/full fails every write with "no space left", as a full disk does.
+TEST_F(DbFileTest, AFileThatNeedsMendingOnAFullDiskSaysSoAndStaysAsItWas) {
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full here";
+    const QByteArray content =
+        "{\"version\":1,\"zelmar\":1}\n"
+        "{\"key\":1,\"store\":\"sales\",\"value\":{\"invoiceNo\":\"INV-1\"}}\n"
+        "not a line\n";
+    for (const char* full : {"tillora.db.unreadable", "~tillora.db"}) {
+        SCOPED_TRACE(full);
+        writeAll(path(), content);
+        const QString link = m_dir.filePath(QString::fromUtf8(full));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), link));
+        try {
+            Db::open(path());
+            ADD_FAILURE() << "opened";
+        } catch (const OpenError& e) {
+            EXPECT_THAT(e.message().toStdString(),
+                        ::testing::HasSubstr("There is no room left on the disk to write"));
+        }
+        EXPECT_EQ(readAll(path()), content);
+        QFile::remove(link);
+        Db::open(path());
+        EXPECT_EQ(Db::all(Db::sales).size(), 1u);
+        EXPECT_EQ(lines(path() + QStringLiteral(".unreadable")), QStringList{"not a line"});
+        QFile::remove(path() + QStringLiteral(".unreadable"));
+    }
+}
+
 TEST_F(DbFileTest, AMissingOrWrongHeaderKeepsTheRecordsAndIsMended) {
     const std::vector<std::pair<const char*, QByteArray>> cases{
         {"no header", "{\"key\":1,\"store\":\"sales\",\"value\":{\"a\":1}}\n"},
