@@ -113,12 +113,13 @@ Page {
                         obscured: true
                         onAccepted: forgot.main()
                     }
+                    // Room for the long "no email is saved" answer, so Send code stays put.
                     FormError {
+                        lines: 2
                         text: forgot.error
                     }
                     PillButton {
                         Layout.fillWidth: true
-                        Layout.topMargin: 8
                         implicitHeight: 48
                         text: forgot.mainButton
                         busy: forgot.busy

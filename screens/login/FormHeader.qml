@@ -12,6 +12,7 @@ ToolBar {
 
     signal back()
 
+    implicitHeight: 56
     background: Rectangle { color: Theme.page }
 
     RowLayout {

@@ -74,7 +74,6 @@ Page {
             }
             PillButton {
                 Layout.fillWidth: true
-                Layout.topMargin: 10
                 implicitHeight: 48
                 text: "Open"
                 busy: lock.busy

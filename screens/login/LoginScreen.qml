@@ -135,7 +135,6 @@ Page {
                     }
                     PillButton {
                         Layout.fillWidth: true
-                        Layout.topMargin: 10
                         implicitHeight: 48
                         text: "Login"
                         busy: login.busy

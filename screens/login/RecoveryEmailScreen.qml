@@ -106,7 +106,6 @@ Page {
                     }
                     PillButton {
                         Layout.fillWidth: true
-                        Layout.topMargin: 8
                         implicitHeight: 48
                         text: recovery.mainButton
                         busy: recovery.busy
