@@ -7,6 +7,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include "app_state.h"
 #include "backup/vault.h"
@@ -78,6 +79,12 @@ protected:
             return true;
         };
         return QTest::qWaitFor(shows);
+    }
+    // Lets the window draw once, so that layouts have followed what changed.
+    void nextFrame() {
+        QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        ASSERT_TRUE(drawn.wait());
     }
     void logIn() {
         type(QStringLiteral("tamsel"));
@@ -188,6 +195,7 @@ TEST_F(LoginKeys, ARefusalMovesNothing) {
     type(QStringLiteral("wrong-one"));
     press(Qt::Key_Return);
     ASSERT_FALSE(Auth::user().has_value());
+    nextFrame();
     press(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(focusedText(), QStringLiteral("User ID"));
     EXPECT_EQ(tabStops(), before);
@@ -226,6 +234,7 @@ TEST_F(LoginKeys, TheLockStaysUntilThePassword) {
     type(QStringLiteral("wrong-one"));
     press(Qt::Key_Return);
     EXPECT_TRUE(waitFor("LockScreen"));
+    nextFrame();
     EXPECT_EQ(place(focused()), field) << "the message moved the field";
     focused()->setProperty("text", QString());
     type(ownerPassword);
