@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -379,6 +380,13 @@ QString path() {
     return st().folder.isEmpty() ? QStringLiteral("ZELMAR") : st().folder;
 }
 
+QString placeName() {
+    const QFileInfo folder(path());
+    const QString parent = folder.dir().dirName();
+    if (!folder.isAbsolute() || parent.isEmpty()) return folder.fileName();
+    return parent + QStringLiteral(" \u203A ") + folder.fileName();
+}
+
 QString lastSaved() {
     return textField(st().record, "last");
 }
@@ -420,7 +428,7 @@ QCoro::Task<bool> phoneFolderOn(std::shared_ptr<Prompts> prompts) {
     co_await saveNow();
     const auto error = lastError();
     prompts->show(error ? QStringLiteral("Could not save to the folder: ") + *error
-                        : QStringLiteral("Data is now kept in ") + path());
+                        : QStringLiteral("Data is now kept in ") + placeName());
     co_return true;
 }
 

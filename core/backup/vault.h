@@ -56,6 +56,9 @@ bool on();
 bool asked();
 // The folder, or "ZELMAR" before start.
 QString path();
+// The folder as a shop owner finds it in the file manager: its parent's name and its own,
+// "Documents › ZELMAR", without the drive and user folders of path().
+QString placeName();
 // When the last save succeeded (ISO local date-time), empty before the first.
 QString lastSaved();
 // Why the last save failed; none after a successful one.

@@ -52,6 +52,8 @@ Item {
             anchors.rightMargin: 14
             anchors.topMargin: 24
             anchors.bottomMargin: 8
+            // A TextInput is left out of the Tab chain unless it asks to be in it.
+            activeFocusOnTab: true
             clip: true
             font.family: Theme.font
             font.pixelSize: 15

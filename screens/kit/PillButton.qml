@@ -19,6 +19,9 @@ Button {
     font.pixelSize: 15
     font.weight: Font.DemiBold
     font.capitalization: Font.MixedCase
+    // A focused button takes Enter as well as Space.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     contentItem: Item {
         implicitWidth: control.busy ? 26 : caption.width

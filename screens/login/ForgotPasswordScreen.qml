@@ -1,7 +1,6 @@
 // "Forgot password": a code mailed to the user's saved address, then a new password.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Zelmar
 
@@ -12,30 +11,14 @@ Page {
     property string userId: ""
 
     title: "Forgot password"
+    // Back on top, or in place of pages that held the focus: the focus returns to this page's
+    // own field or button.
+    StackView.onActivated: root.forceActiveFocus()
     background: Rectangle { color: Theme.page }
 
-    header: ToolBar {
-        background: Rectangle { color: Theme.page }
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 16
-
-            ToolButton {
-                contentItem: Item { Icon { anchors.centerIn: parent; name: "back"; size: 22 } }
-                onClicked: Shell.close()
-            }
-            Text {
-                Layout.fillWidth: true
-                text: root.title
-                elide: Text.ElideRight
-                font.family: Theme.font
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.DemiBold
-                color: Theme.text
-            }
-        }
+    header: FormHeader {
+        title: root.title
+        onBack: Shell.close()
     }
 
     ForgotPasswordState {
@@ -130,33 +113,24 @@ Page {
                         obscured: true
                         onAccepted: forgot.main()
                     }
-                    Text {
-                        Layout.fillWidth: true
-                        visible: forgot.error !== ""
+                    // Room for the long "no email is saved" answer, so Send code stays put.
+                    FormError {
+                        lines: 2
                         text: forgot.error
-                        wrapMode: Text.WordWrap
-                        font.family: Theme.font
-                        font.pixelSize: Theme.smallSize
-                        color: Theme.danger
                     }
                     PillButton {
                         Layout.fillWidth: true
-                        Layout.topMargin: 8
                         implicitHeight: 48
                         text: forgot.mainButton
                         busy: forgot.busy
                         enabled: !forgot.busy
                         onClicked: forgot.main()
                     }
-                    Button {
+                    FormLink {
                         Layout.alignment: Qt.AlignHCenter
                         visible: forgot.stepTwo
                         enabled: !forgot.busy
-                        flat: true
                         text: "Send the code again"
-                        font.family: Theme.font
-                        font.capitalization: Font.MixedCase
-                        Material.foreground: Theme.seedDark
                         onClicked: forgot.sendAgain()
                     }
                 }

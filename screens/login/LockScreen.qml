@@ -1,13 +1,15 @@
 // The lock screen over everything after the program was left alone too long.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Zelmar
 
 Page {
     id: root
 
+    // Back on top, or in place of pages that held the focus: the focus returns to this page's
+    // own field or button.
+    StackView.onActivated: root.forceActiveFocus()
     background: Rectangle { color: Theme.page }
 
     LockState {
@@ -67,18 +69,11 @@ Page {
                 Component.onCompleted: if (!lock.fingerprintAvailable) field.forceActiveFocus()
                 onAccepted: lock.open()
             }
-            Text {
-                Layout.fillWidth: true
-                visible: lock.error !== ""
+            FormError {
                 text: lock.error
-                wrapMode: Text.WordWrap
-                font.family: Theme.font
-                font.pixelSize: Theme.smallSize
-                color: Theme.danger
             }
             PillButton {
                 Layout.fillWidth: true
-                Layout.topMargin: 10
                 implicitHeight: 48
                 text: "Open"
                 busy: lock.busy
@@ -92,13 +87,9 @@ Page {
                 text: "Use fingerprint"
                 onClicked: lock.useFingerprint()
             }
-            Button {
+            FormLink {
                 Layout.alignment: Qt.AlignHCenter
-                flat: true
                 text: "Log out and use another user"
-                font.family: Theme.font
-                font.capitalization: Font.MixedCase
-                Material.foreground: Theme.seedDark
                 onClicked: lock.logOut()
             }
         }

@@ -1,7 +1,6 @@
 // The first screen: the shop's logo and name over the user ID and password.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Zelmar
 
@@ -10,6 +9,9 @@ Page {
 
     property alias firstOpen: login.firstOpen
 
+    // Back on top, or in place of pages that held the focus: the focus returns to this page's
+    // own field or button.
+    StackView.onActivated: root.forceActiveFocus()
     background: Rectangle {
         color: Theme.page
 
@@ -128,18 +130,11 @@ Page {
                         obscured: true
                         onAccepted: login.login()
                     }
-                    Text {
-                        Layout.fillWidth: true
-                        visible: login.error !== ""
+                    FormError {
                         text: login.error
-                        wrapMode: Text.WordWrap
-                        font.family: Theme.font
-                        font.pixelSize: Theme.smallSize
-                        color: Theme.danger
                     }
                     PillButton {
                         Layout.fillWidth: true
-                        Layout.topMargin: 10
                         implicitHeight: 48
                         text: "Login"
                         busy: login.busy
@@ -154,14 +149,10 @@ Page {
                         text: login.fingerprintButton
                         onClicked: login.loginWithFingerprint()
                     }
-                    Button {
+                    FormLink {
                         Layout.alignment: Qt.AlignHCenter
-                        flat: true
                         enabled: !login.busy
                         text: "Forgot password?"
-                        font.family: Theme.font
-                        font.capitalization: Font.MixedCase
-                        Material.foreground: Theme.seedDark
                         onClicked: login.forgotPassword()
                     }
                     Rectangle {

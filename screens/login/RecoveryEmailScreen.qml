@@ -1,7 +1,6 @@
 // "Your email": adds a recovery address, confirmed by a mailed 6-digit code.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Zelmar
 
@@ -9,22 +8,15 @@ Page {
     id: root
 
     title: "Your email"
+    // Back on top, or in place of pages that held the focus: the focus returns to this page's
+    // own field or button.
+    StackView.onActivated: root.forceActiveFocus()
     background: Rectangle { color: Theme.page }
 
-    header: ToolBar {
-        implicitHeight: 56
-        background: Rectangle { color: Theme.page }
-
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.left: parent.left
-            anchors.leftMargin: 20
-            text: root.title
-            font.family: Theme.font
-            font.pixelSize: Theme.titleSize
-            font.weight: Font.DemiBold
-            color: Theme.text
-        }
+    // Back is "Later": it leaves without saving, and the next login asks again.
+    header: FormHeader {
+        title: root.title
+        onBack: recovery.later()
     }
 
     RecoveryEmailState {
@@ -109,18 +101,11 @@ Page {
                         onTextChanged: recovery.code = text
                         onAccepted: recovery.main()
                     }
-                    Text {
-                        Layout.fillWidth: true
-                        visible: recovery.error !== ""
+                    FormError {
                         text: recovery.error
-                        wrapMode: Text.WordWrap
-                        font.family: Theme.font
-                        font.pixelSize: Theme.smallSize
-                        color: Theme.danger
                     }
                     PillButton {
                         Layout.fillWidth: true
-                        Layout.topMargin: 8
                         implicitHeight: 48
                         text: recovery.mainButton
                         busy: recovery.busy
@@ -130,24 +115,17 @@ Page {
                     RowLayout {
                         Layout.fillWidth: true
 
-                        Button {
+                        FormLink {
                             visible: recovery.stepTwo
                             enabled: !recovery.busy
-                            flat: true
                             text: "Change email or send again"
-                            font.family: Theme.font
-                            font.capitalization: Font.MixedCase
-                            Material.foreground: Theme.seedDark
                             onClicked: recovery.changeEmail()
                         }
                         Item { Layout.fillWidth: true }
-                        Button {
+                        FormLink {
                             enabled: !recovery.busy
-                            flat: true
+                            quiet: true
                             text: "Later"
-                            font.family: Theme.font
-                            font.capitalization: Font.MixedCase
-                            Material.foreground: Theme.muted
                             onClicked: recovery.later()
                         }
                     }

@@ -139,7 +139,9 @@ void LoginState::enter() {
     }
     QPointer<LoginState> self(this);
     ui::push(QStringLiteral("RecoveryEmailScreen"), {}, [self](const QVariant&) {
-        if (self) Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+        // A logout (from a lock over this screen) closes it too: then there is no one to go
+        // home for, and the new login screen stays.
+        if (self && Auth::user()) Shell::instance().replace(QStringLiteral("HomeScreen"), {});
     });
 }
 

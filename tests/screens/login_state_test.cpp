@@ -246,4 +246,17 @@ TEST_F(LoginStateTest, LoggingOutFromTheLockLeavesOnlyANewLoginScreen) {
     EXPECT_FALSE(resets.at(0).at(2).toMap().value(QStringLiteral("firstOpen")).toBool());
 }
 
+// The lock comes over "Your email" and its user logs out: the reset closes the recovery screen
+// too, and that close must not take the new login screen away to a home screen of nobody.
+TEST_F(LoginStateTest, LoggingOutOverTheRecoveryEmailStaysAtLogin) {
+    Shell::instance().setNavigatorReady(true);
+    QSignalSpy replaces(&Shell::instance(), &Shell::replaceRequested);
+    LoginState login;
+    ASSERT_EQ(loginWith(login, "tamsel", ownerPassword), QString());
+    ASSERT_TRUE(Shell::instance().openLock());
+    LockState().logOut();
+    EXPECT_TRUE(replaces.isEmpty());
+    EXPECT_EQ(Shell::instance().pages().size(), 1u);
+}
+
 }  // namespace

@@ -259,11 +259,11 @@ TEST_F(VaultTest, AfterReinstallingTheFirstOpenOffersTheOldData) {
         std::size_t sales;
         QStringList notes;
     } cases[] = {
-        {false, 0, {QStringLiteral("Data is now kept in ") + folder()}},
+        {false, 0, {QStringLiteral("Data is now kept in Documents \u203A ZELMAR")}},
         {true,
          2,
          {QStringLiteral("Data restored from the ZELMAR folder"),
-          QStringLiteral("Data is now kept in ") + folder()}},
+          QStringLiteral("Data is now kept in Documents \u203A ZELMAR")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);

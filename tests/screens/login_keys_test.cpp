@@ -1,0 +1,245 @@
+// The login, lock and e-mail screens inside the real ShopApp window, driven only by keys as at
+// the counter: Tab and Enter from field to field, Space and Enter on buttons, Escape where there
+// is a way back, and a refusal that moves nothing on the screen.
+#include <ostream>
+
+#include <QtTest/qtest_gui.h>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include "app_state.h"
+#include "backup/vault.h"
+#include "kit/shell.h"
+#include "test_support.h"
+#include "users/auth.h"
+
+namespace {
+
+const QString ownerPassword = QStringLiteral("zelmar1234");
+
+// Where a keyboard stop sits in the window, and what it says.
+struct Stop {
+    QString text;
+    QRectF rect;
+    bool operator==(const Stop&) const = default;
+};
+
+void PrintTo(const Stop& stop, std::ostream* out) {
+    *out << stop.text.toStdString() << " at " << stop.rect.x() << "," << stop.rect.y() << " "
+         << stop.rect.width() << "x" << stop.rect.height();
+}
+
+// The item's own box in the window (a text input's bounding rect follows its text instead).
+QRectF place(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+class LoginKeys : public FreshDb {
+protected:
+    void SetUp() override {
+        FreshDb::SetUp();
+        // The data-folder question of the first start was answered long ago.
+        Vault::start(m_dir.filePath(QStringLiteral("Documents/ZELMAR")));
+        Vault::turnOn();
+        Vault::turnOff();
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Zelmar/ShopApp.qml")));
+        ASSERT_EQ(m_engine.rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());
+        ASSERT_NE(m_window, nullptr);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+        QTRY_COMPARE(focusedText(), QStringLiteral("User ID"));
+        ASSERT_TRUE(waitFor("LoginScreen"));
+    }
+    void TearDown() override {
+        Auth::setUser(std::nullopt);
+        FreshDb::TearDown();
+    }
+
+    QQuickItem* focused() const { return m_window->activeFocusItem(); }
+    QQuickItem* stack() const {
+        for (QQuickItem* item : m_window->findChildren<QQuickItem*>())
+            if (item->inherits("QQuickStackView")) return item;
+        return nullptr;
+    }
+    // The top page is the named screen, the navigator has settled, and the page's entrance has
+    // run to its end (every item around the focus fully shown).
+    bool waitFor(const char* screen) {
+        const auto shows = [&] {
+            QQuickItem* page = stack()->property("currentItem").value<QQuickItem*>();
+            if (!page || stack()->property("busy").toBool() ||
+                !QString::fromLatin1(page->metaObject()->className())
+                     .startsWith(QLatin1String(screen) + QLatin1Char('_')))
+                return false;
+            for (QQuickItem* up = focused(); up; up = up->parentItem())
+                if (up->opacity() < 1) return false;
+            return true;
+        };
+        return QTest::qWaitFor(shows);
+    }
+    // Lets the window draw once, so that layouts have followed what changed.
+    void nextFrame() {
+        QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        ASSERT_TRUE(drawn.wait());
+    }
+    void logIn() {
+        type(QStringLiteral("tamsel"));
+        press(Qt::Key_Tab);
+        type(ownerPassword);
+        press(Qt::Key_Return);
+    }
+    // Logged out again, at a new login screen with the focus in the user ID.
+    void logOut() {
+        Auth::setUser(std::nullopt);
+        Shell::instance().resetTo(QStringLiteral("LoginScreen"), {{"firstOpen", false}});
+        ASSERT_TRUE(waitFor("LoginScreen"));
+        QTRY_COMPARE(focusedText(), QStringLiteral("User ID"));
+    }
+    void type(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(m_window, key, modifiers);
+    }
+    // What the focused control shows: a field's label or text, a button's caption.
+    QString focusedText() const {
+        QQuickItem* item = focused();
+        if (!item) return QString();
+        if (item->inherits("QQuickTextInput")) {
+            // The Field around the input carries the label.
+            for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+                if (up->property("label").isValid()) return up->property("label").toString();
+        }
+        return item->property("text").toString();
+    }
+    // Every Tab stop from the focused one round to it again, in order, with its place.
+    std::vector<Stop> tabStops() {
+        std::vector<Stop> stops;
+        QQuickItem* first = focused();
+        do {
+            QQuickItem* item = focused();
+            stops.push_back({focusedText(), place(item)});
+            press(Qt::Key_Tab);
+        } while (focused() != first && stops.size() < 20);
+        return stops;
+    }
+
+    QQmlApplicationEngine m_engine;
+    QQuickWindow* m_window = nullptr;
+};
+
+std::vector<QString> texts(const std::vector<Stop>& stops) {
+    std::vector<QString> out;
+    for (const Stop& stop : stops)
+        out.push_back(stop.text);
+    return out;
+}
+
+TEST_F(LoginKeys, TabGoesInReadingOrder) {
+    const std::vector<QString> order = {"User ID", "Password", "Login", "Forgot password?",
+                                        "Connect to the shop (sync)"};
+    EXPECT_EQ(texts(tabStops()), order);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focusedText(), QStringLiteral("Connect to the shop (sync)"));
+}
+
+// The password typed after either key lands in the password field, and Enter there logs in.
+TEST_F(LoginKeys, FromUserIdToPasswordAndIn) {
+    for (const Qt::Key next : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(next);
+        type(QStringLiteral("tamsel"));
+        press(next);
+        EXPECT_EQ(focusedText(), QStringLiteral("Password"));
+        type(ownerPassword);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor("RecoveryEmailScreen"));
+        EXPECT_TRUE(Auth::user().has_value());
+        logOut();
+    }
+}
+
+TEST_F(LoginKeys, ButtonsTakeSpaceAndEnter) {
+    type(QStringLiteral("tamsel"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedText(), QStringLiteral("Forgot password?"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitFor("ForgotPasswordScreen"));
+    QTRY_COMPARE(focusedText(), QStringLiteral("User ID"));
+    EXPECT_EQ(focused()->property("text").toString(), QStringLiteral("tamsel"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("LoginScreen"));
+    QTRY_COMPARE(focusedText(), QStringLiteral("Forgot password?"));
+
+    // Back to the password, then the Login button pressed with Enter.
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(focusedText(), QStringLiteral("Password"));
+    type(ownerPassword);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedText(), QStringLiteral("Login"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitFor("RecoveryEmailScreen"));
+}
+
+TEST_F(LoginKeys, ARefusalMovesNothing) {
+    const std::vector<Stop> before = tabStops();
+    type(QStringLiteral("tamsel"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("wrong-one"));
+    press(Qt::Key_Return);
+    ASSERT_FALSE(Auth::user().has_value());
+    nextFrame();
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedText(), QStringLiteral("User ID"));
+    EXPECT_EQ(tabStops(), before);
+}
+
+// "Your email" after the first login: Escape, its back arrow and "Later" all go on to the home
+// screen without an address, so the next login asks again.
+TEST_F(LoginKeys, YourEmailLeavesLikeLater) {
+    for (const bool arrow : {false, true}) {
+        SCOPED_TRACE(arrow);
+        logIn();
+        ASSERT_TRUE(waitFor("RecoveryEmailScreen"));
+        QTRY_COMPARE(focusedText(), QStringLiteral("Email"));
+        if (arrow) {
+            for (int i = 0; i < 10 && !focused()->inherits("QQuickToolButton"); ++i)
+                press(Qt::Key_Tab);
+            ASSERT_TRUE(focused()->inherits("QQuickToolButton")) << "no back arrow on the way";
+            press(Qt::Key_Return);
+        } else {
+            press(Qt::Key_Escape);
+        }
+        ASSERT_TRUE(waitFor("HomeScreen"));
+        EXPECT_EQ(Auth::myEmail(), QString());
+        logOut();
+    }
+}
+
+TEST_F(LoginKeys, TheLockStaysUntilThePassword) {
+    logIn();
+    ASSERT_TRUE(waitFor("RecoveryEmailScreen"));
+    ASSERT_TRUE(Shell::instance().openLock());
+    ASSERT_TRUE(waitFor("LockScreen"));
+    QTRY_COMPARE(focusedText(), QStringLiteral("Password"));
+    const QRectF field = place(focused());
+    press(Qt::Key_Escape);
+    type(QStringLiteral("wrong-one"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitFor("LockScreen"));
+    nextFrame();
+    EXPECT_EQ(place(focused()), field) << "the message moved the field";
+    focused()->setProperty("text", QString());
+    type(ownerPassword);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitFor("RecoveryEmailScreen"));
+}
+
+}  // namespace
