@@ -19,6 +19,8 @@ Button {
     font.pixelSize: 15
     font.weight: Font.DemiBold
     font.capitalization: Font.MixedCase
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     contentItem: Item {
         implicitWidth: control.busy ? 26 : caption.width
@@ -59,5 +61,10 @@ Button {
             return control.down ? Theme.seedDark : Theme.seed;
         }
         Behavior on color { ColorAnimation { duration: 120 } }
+
+        FocusRing {
+            radius: height / 2
+            shown: control.visualFocus
+        }
     }
 }
