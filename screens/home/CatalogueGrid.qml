@@ -16,17 +16,20 @@ GridView {
     // Enter in the search field.
     signal scanned(string code)
 
-    // Moves the current card by the arrows and keeps it in sight.
+    // The card the keyboard is on. It is not the view's current item: the view would hand
+    // that item the focus, out of the search field in its own header, whenever a search
+    // changes the cards.
+    property int keyIndex: 0
+
+    // Moves the keyboard's card by the arrows, along the row or a row up or down, and keeps it
+    // in sight.
     function step(key) {
-        if (key === Qt.Key_Left)
-            root.moveCurrentIndexLeft();
-        else if (key === Qt.Key_Right)
-            root.moveCurrentIndexRight();
-        else if (key === Qt.Key_Up)
-            root.moveCurrentIndexUp();
-        else if (key === Qt.Key_Down)
-            root.moveCurrentIndexDown();
-        root.positionViewAtIndex(root.currentIndex, GridView.Contain);
+        const columns = Math.max(1, Math.floor(root.width / root.cellWidth));
+        const moves = { [Qt.Key_Left]: -1, [Qt.Key_Right]: 1, [Qt.Key_Up]: -columns, [Qt.Key_Down]: columns };
+        const next = root.keyIndex + (moves[key] ?? 0);
+        if (next >= 0 && next < root.count)
+            root.keyIndex = next;
+        root.positionViewAtIndex(root.keyIndex, GridView.Contain);
     }
 
     cellWidth: root.home.cellWidth
@@ -34,6 +37,8 @@ GridView {
     clip: true
     model: root.home.cards
     keyNavigationEnabled: false
+    currentIndex: -1
+    onCountChanged: root.keyIndex = Math.max(0, Math.min(root.keyIndex, root.count - 1))
     header: CatalogueHeader {
         home: (GridView.view as CatalogueGrid).home
         onScanned: code => (GridView.view as CatalogueGrid).scanned(code)
@@ -67,7 +72,7 @@ GridView {
                 stockLine: cell.stockLine
                 lowStock: cell.lowStock
                 priceLine: cell.priceLine
-                ringShown: cell.grid.keyboard && cell.GridView.isCurrentItem
+                ringShown: cell.grid.keyboard && cell.index === cell.grid.keyIndex
                 onTapped: cell.grid.cardTapped(cell.index)
             }
         }

@@ -27,6 +27,7 @@ ColumnLayout {
         Layout.rightMargin: 6
         visible: root.home.ordersBanner !== ""
         implicitHeight: 44
+        text: root.home.ordersBanner
         onClicked: root.home.openOrders()
         background: Rectangle { radius: Theme.radius; color: Theme.warnSoft; border.color: Theme.warnBorder }
         contentItem: RowLayout {

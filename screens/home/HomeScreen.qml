@@ -8,6 +8,8 @@ Page {
     id: root
 
     readonly property HomeState home: homeState
+    // Where the keyboard was when the sheet or the drawer opened.
+    property Item lastFocus: null
 
     // The product sheet of the card in this row.
     function openProduct(row) {
@@ -15,11 +17,27 @@ Page {
     }
     function showSheet(product) {
         sheet.product = product;
-        if (sheet.product)
+        if (sheet.product) {
+            root.remember();
             sheet.open();
+        }
     }
     function openMenu() {
+        root.remember();
         drawer.open();
+    }
+    // The keyboard goes back where it was when a sheet or the drawer closes: to the cards or
+    // the button it was on, and after a scan to the search field, ready for the next code.
+    function remember() {
+        root.lastFocus = root.Window.activeFocusItem;
+    }
+    function restoreFocus() {
+        const back = root.lastFocus;
+        root.lastFocus = null;
+        if (back && back.visible)
+            back.forceActiveFocus(Qt.TabFocusReason);
+        else
+            root.focusSearch();
     }
     function reload() {
         root.home.reload();
@@ -79,17 +97,18 @@ Page {
     // lives inside the grid, so the grid itself would come before its own search field.
     Item {
         id: cardKeys
+        objectName: "cards"
         activeFocusOnTab: grid.visible && grid.count > 0
         Keys.onPressed: event => {
             if ([Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down].includes(event.key)) {
                 grid.step(event.key);
                 event.accepted = true;
             } else if ([Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space].includes(event.key)) {
-                root.openProduct(grid.currentIndex);
+                root.openProduct(grid.keyIndex);
                 event.accepted = true;
             }
         }
-        onActiveFocusChanged: if (activeFocus) grid.positionViewAtIndex(grid.currentIndex, GridView.Contain)
+        onActiveFocusChanged: if (activeFocus) grid.positionViewAtIndex(grid.keyIndex, GridView.Contain)
     }
     Empty {
         anchors.centerIn: parent
@@ -99,7 +118,7 @@ Page {
     ProductSheet {
         id: sheet
         onPhotoAsked: source => photoView.show(source)
-        onClosed: root.focusSearch()
+        onClosed: root.restoreFocus()
     }
     PhotoViewer {
         id: photoView
@@ -109,6 +128,6 @@ Page {
         width: Math.min(300, root.width * 0.82)
         height: root.height
         home: root.home
-        onClosed: root.focusSearch()
+        onClosed: root.restoreFocus()
     }
 }
