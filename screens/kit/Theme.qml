@@ -28,8 +28,6 @@ QtObject {
     // The keyboard's focus ring, the same on every control.
     readonly property color ring: seed
     readonly property int ringWidth: 2
-    // Tooltips, in the toasts' dark.
-    readonly property color tip: "#E61F2A1E"
 
     readonly property string font: "Inter"
     // The type scale, smallest first. HeadingText, TitleText, BodyText, CaptionText and

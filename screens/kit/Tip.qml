@@ -14,11 +14,11 @@ ToolTip {
     contentItem: Text {
         text: root.text
         font.family: Theme.font
-        font.pixelSize: Theme.captionSize
+        font.pixelSize: Theme.smallSize
         color: Theme.textOnSeed
     }
     background: Rectangle {
-        radius: 8
-        color: Theme.tip
+        radius: Theme.smallRadius
+        color: Theme.toast
     }
 }

@@ -188,6 +188,15 @@ TEST_F(ShopAppKeys, AScannedBarcodeOpensItsVariant) {
     EXPECT_EQ(state()->property("search").toString(), QString()) << "ready for the next scan";
     EXPECT_EQ(focused(), QStringLiteral("L  (0)")) << "the sheet holds the keyboard";
 
+    // Within the sheet: the arrows move along the sizes, Enter chooses one, Tab goes round the
+    // sheet's own controls only.
+    key(Qt::Key_Left);
+    EXPECT_EQ(focused(), QStringLiteral("M  (3)"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(sheet->property("chosen").toInt(), 0);
+    EXPECT_EQ(round(Qt::Key_Tab).join(QStringLiteral(" | ")).toStdString(),
+              "M  (3) | L  (0) | One more | Add to Cart | Bill Now");
+
     key(Qt::Key_Escape);
     spin(400);
     EXPECT_FALSE(opened("ProductSheet"));
