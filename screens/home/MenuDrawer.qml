@@ -83,7 +83,7 @@ Drawer {
                 required property string iconName
                 required property string badge
 
-                width: ListView.view.width
+                width: (row.ListView.view as EntryList).rowWidth
                 implicitHeight: 46
                 // The list is the keyboard's stop; a row is reached by the arrows.
                 focusPolicy: Qt.NoFocus

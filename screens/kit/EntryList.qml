@@ -9,6 +9,10 @@ import Zelmar
 ListView {
     id: root
 
+    // A row's width: the list's, less the scroll bar's while it shows, so that the bar never
+    // covers a row's badge or its focus ring.
+    readonly property real rowWidth: root.width - (bar.visible ? bar.width : 0)
+
     signal picked(string key)
 
     function openCurrent() {
@@ -28,6 +32,7 @@ ListView {
     // The list shows that it scrolls: a bar while it is longer than its place, and a fade at
     // the edge where more rows wait.
     ScrollBar.vertical: ScrollBar {
+        id: bar
         policy: root.contentHeight > root.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
     Rectangle {
