@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <utility>
 
 #include "auth_support.h"
@@ -16,6 +17,10 @@
 #include "qml_warnings.h"
 #include "sales/cart.h"
 #include "test_support.h"
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
