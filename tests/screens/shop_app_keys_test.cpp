@@ -236,6 +236,32 @@ TEST_F(ShopAppKeys, EscapeClosesTheSheetThenClearsTheSearchThenGoesBack) {
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
+// A question takes the keyboard on "No": Escape answers no and leaves the page under it open,
+// Tab and Enter say yes; the keyboard then goes back where it was.
+TEST_F(ShopAppKeys, AQuestionAnswersByKeys) {
+    ui::push(QStringLiteral("Reports"));
+    spin(400);
+    key(Qt::Key_Tab);
+    const QString before = focused();
+    std::vector<bool> answers;
+    for (int k : {Qt::Key_Escape, Qt::Key_Tab}) {
+        ui::confirm(QStringLiteral("Delete this bill?"), QStringLiteral("It goes to the bin."),
+                    [&](bool yes) { answers.push_back(yes); });
+        spin(300);
+        EXPECT_EQ(focused(), QStringLiteral("No"));
+        key(k);
+        if (k == Qt::Key_Tab) {
+            EXPECT_EQ(focused(), QStringLiteral("Yes"));
+            key(Qt::Key_Return);
+        }
+        spin(300);
+        EXPECT_EQ(focused(), before);
+    }
+    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    EXPECT_EQ(top()->property("title").toString(), QStringLiteral("Reports"));
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
 // F5 and Ctrl+R reload and say so.
 TEST_F(ShopAppKeys, TheReloadKeysSayThatTheyReloaded) {
     for (const auto& [k, modifiers] :
