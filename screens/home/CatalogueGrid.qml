@@ -20,6 +20,10 @@ GridView {
     // that item the focus, out of the search field in its own header, whenever a search
     // changes the cards.
     property int keyIndex: 0
+    // The top of the content when last seen: the header's height settles after the first layout
+    // (a banner's line wraps, the orders banner comes), and the view then keeps its top in sight
+    // unless someone has scrolled it away.
+    property real topY: 0
 
     // Moves the keyboard's card by the arrows, along the row or a row up or down, and keeps it
     // in sight.
@@ -44,6 +48,11 @@ GridView {
         onScanned: code => (GridView.view as CatalogueGrid).scanned(code)
     }
     footer: Item { width: 1; height: 24 }
+    onOriginYChanged: {
+        if (!root.moving && Math.abs(root.contentY - root.topY) < 1)
+            root.contentY = root.originY;
+        root.topY = root.originY;
+    }
     onDragEnded: if (contentY - originY < -72) root.home.reload()
 
     delegate: Item {
