@@ -61,17 +61,17 @@ ApplicationWindow {
         target: Shell
 
         function onPushRequested(page, url, properties, overlay) {
-            stack.push(url, properties);
+            stack.push(url, Shell.pageProperties(url, properties));
         }
         function onPopRequested() {
             stack.pop();
         }
         function onReplaceRequested(page, url, properties) {
-            stack.replace(url, properties);
+            stack.replace(url, Shell.pageProperties(url, properties));
         }
         // The first page shows at once; a later reset moves like any page.
         function onResetRequested(page, url, properties) {
-            stack.replace(null, url, properties, stack.depth === 0 ? StackView.Immediate : StackView.Transition);
+            stack.replace(null, url, Shell.pageProperties(url, properties), stack.depth === 0 ? StackView.Immediate : StackView.Transition);
         }
         function onConfirmRequested(question, title, message) {
             confirm.ask(question, title, message);
@@ -90,10 +90,15 @@ ApplicationWindow {
 
     Toast {
         id: toast
+
+        // A page's bottom bar keeps its labels: the toast floats above it.
+        readonly property Page page: stack.currentItem as Page
+        readonly property real footerHeight: toast.page && toast.page.footer && toast.page.footer.visible ? toast.page.footer.height : 0
+
         parent: root.contentItem
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: toast.rise
+        anchors.bottomMargin: toast.rise + toast.footerHeight
         maxWidth: Math.min(560, root.width - 32)
     }
 }

@@ -1,5 +1,6 @@
 // The catalogue: its header (banners, search, chips, heading) over a grid of product cards.
-// Pulling it down past its top reloads it.
+// Pulling it down past its top reloads it. The cards are one stop of the keyboard, held by
+// the screen (see HomeScreen): while it holds it, the current card wears the focus ring.
 import QtQuick
 import Zelmar
 
@@ -7,19 +8,52 @@ GridView {
     id: root
 
     required property HomeState home
+    // The keyboard is on the cards.
+    property bool keyboard: false
 
     // A card was tapped: the product of this row.
     signal cardTapped(int row)
+    // Enter in the search field.
+    signal scanned(string code)
+
+    // The card the keyboard is on. It is not the view's current item: the view would hand
+    // that item the focus, out of the search field in its own header, whenever a search
+    // changes the cards.
+    property int keyIndex: 0
+    // The top of the content when last seen: the header's height settles after the first layout
+    // (a banner's line wraps, the orders banner comes), and the view then keeps its top in sight
+    // unless someone has scrolled it away.
+    property real topY: 0
+
+    // Moves the keyboard's card by the arrows, along the row or a row up or down, and keeps it
+    // in sight.
+    function step(key) {
+        const columns = Math.max(1, Math.floor(root.width / root.cellWidth));
+        const moves = { [Qt.Key_Left]: -1, [Qt.Key_Right]: 1, [Qt.Key_Up]: -columns, [Qt.Key_Down]: columns };
+        const next = root.keyIndex + (moves[key] ?? 0);
+        if (next >= 0 && next < root.count)
+            root.keyIndex = next;
+        root.positionViewAtIndex(root.keyIndex, GridView.Contain);
+    }
 
     cellWidth: root.home.cellWidth
     cellHeight: root.home.cellHeight
     clip: true
     model: root.home.cards
+    keyNavigationEnabled: false
+    currentIndex: -1
+    onCountChanged: root.keyIndex = Math.max(0, Math.min(root.keyIndex, root.count - 1))
     header: CatalogueHeader {
         home: (GridView.view as CatalogueGrid).home
+        onScanned: code => (GridView.view as CatalogueGrid).scanned(code)
     }
     footer: Item { width: 1; height: 24 }
-    onDragEnded: if (contentY - originY < -72) root.home.load()
+    onOriginYChanged: {
+        if (!root.moving && Math.abs(root.contentY - root.topY) < 1)
+            root.contentY = root.originY;
+        root.topY = root.originY;
+    }
+    onDragEnded: if (contentY - originY < -72) root.home.reload()
 
     delegate: Item {
         id: cell
@@ -47,6 +81,7 @@ GridView {
                 stockLine: cell.stockLine
                 lowStock: cell.lowStock
                 priceLine: cell.priceLine
+                ringShown: cell.grid.keyboard && cell.index === cell.grid.keyIndex
                 onTapped: cell.grid.cardTapped(cell.index)
             }
         }

@@ -11,22 +11,28 @@ ColumnLayout {
     required property HomeState home
     // The search field, for the screen to give it the keyboard.
     readonly property alias searchField: searchInput
+    // On a narrow window the collection banner stacks its lines; wider, it is one low row.
+    readonly property bool roomy: root.width >= 640
+
+    // Enter in the search field: a scanner's whole barcode, or whatever was typed.
+    signal scanned(string code)
 
     width: root.home.bodyWidth - 24
-    spacing: 12
+    spacing: 10
 
-    Item { implicitHeight: 4 }
-    ItemDelegate {
+    Item { implicitHeight: 2 }
+    KeyDelegate {
         Layout.fillWidth: true
         Layout.leftMargin: 6
         Layout.rightMargin: 6
         visible: root.home.ordersBanner !== ""
-        implicitHeight: 56
+        implicitHeight: 44
+        text: root.home.ordersBanner
         onClicked: root.home.openOrders()
         background: Rectangle { radius: Theme.radius; color: Theme.warnSoft; border.color: Theme.warnBorder }
         contentItem: RowLayout {
             spacing: 12
-            Icon { name: "cart"; size: 22; color: Theme.warn }
+            Icon { name: "cart"; size: 20; color: Theme.warn }
             TitleText {
                 Layout.fillWidth: true
                 text: root.home.ordersBanner
@@ -39,11 +45,11 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 6
         Layout.rightMargin: 6
-        implicitHeight: 48
-        radius: 24
+        implicitHeight: 46
+        radius: height / 2
         color: Theme.card
-        border.color: searchInput.activeFocus ? Theme.seed : Theme.border
-        border.width: searchInput.activeFocus ? 2 : 1
+        border.color: searchInput.activeFocus ? Theme.ring : Theme.border
+        border.width: searchInput.activeFocus ? Theme.ringWidth : 1
 
         RowLayout {
             anchors.fill: parent
@@ -55,13 +61,15 @@ ColumnLayout {
             TextInput {
                 id: searchInput
                 Layout.fillWidth: true
+                activeFocusOnTab: true
                 font.family: Theme.font
                 font.pixelSize: Theme.bodySize
                 color: Theme.text
                 clip: true
                 selectByMouse: true
-                Component.onCompleted: searchInput.text = root.home.search
+                text: root.home.search
                 onTextChanged: root.home.search = searchInput.text
+                onAccepted: root.scanned(searchInput.text)
 
                 CaptionText {
                     anchors.verticalCenter: parent.verticalCenter
@@ -71,34 +79,52 @@ ColumnLayout {
                     elide: Text.ElideNone
                 }
             }
-            ToolButton {
+            IconButton {
                 visible: root.home.search !== ""
-                contentItem: Item { Icon { anchors.centerIn: parent; name: "close"; size: 18; color: Theme.muted } }
-                onClicked: searchInput.text = ""
+                iconName: "close"
+                iconSize: 18
+                iconColor: Theme.muted
+                tip: "Clear (Esc)"
+                onClicked: {
+                    root.home.search = "";
+                    searchInput.forceActiveFocus();
+                }
             }
         }
     }
     Flickable {
+        id: chipRow
         Layout.fillWidth: true
         Layout.leftMargin: 6
         Layout.rightMargin: 6
         visible: root.home.showCategories
-        implicitHeight: 36
-        contentWidth: chips.width
+        // Room for the focus ring around the chips.
+        implicitHeight: chips.height + 8
+        contentWidth: chips.width + 8
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
         Row {
             id: chips
+            x: 4
+            y: 4
             spacing: 8
 
             Repeater {
                 model: root.home.categories
-                // A chip cannot reach this file's ids: its tap is connected here.
+                // A chip cannot reach this file's ids: its tap is connected here, and the row
+                // scrolls to the chip that the keyboard reaches.
                 onItemAdded: function (index, item) {
                     const chip = item as ChoiceChip;
                     chip.clicked.connect(() => root.home.category = chip.value);
+                    chip.activeFocusChanged.connect(() => {
+                        if (!chip.activeFocus)
+                            return;
+                        const left = chip.x - 4;
+                        const right = chip.x + chip.width + 12 - chipRow.width;
+                        chipRow.contentX = Math.max(Math.min(chipRow.contentX, left), right, 0);
+                    });
                 }
 
                 ChoiceChip {}
@@ -110,7 +136,7 @@ ColumnLayout {
         Layout.leftMargin: 6
         Layout.rightMargin: 6
         visible: root.home.showCollection
-        implicitHeight: collection.implicitHeight + 40
+        implicitHeight: collection.implicitHeight + (root.roomy ? 24 : 32)
         radius: Theme.radius
         gradient: Gradient {
             orientation: Gradient.Horizontal
@@ -118,15 +144,22 @@ ColumnLayout {
             GradientStop { position: 1; color: Theme.seed }
         }
 
-        RowLayout {
+        GridLayout {
             id: collection
             anchors.fill: parent
-            anchors.margins: 20
-            spacing: 16
+            anchors.leftMargin: 20
+            anchors.rightMargin: 16
+            anchors.topMargin: root.roomy ? 12 : 16
+            anchors.bottomMargin: root.roomy ? 12 : 16
+            columns: root.roomy ? 3 : 2
+            columnSpacing: 16
+            rowSpacing: 8
 
             ColumnLayout {
+                Layout.row: 0
+                Layout.column: 0
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: 2
 
                 HeadingText {
                     text: "Our Collection"
@@ -141,34 +174,50 @@ ColumnLayout {
                     font.pixelSize: Theme.labelSize
                     color: Theme.mutedOnSeed
                 }
-                PillButton {
-                    Layout.topMargin: 8
-                    visible: root.home.canSale
-                    implicitHeight: 38
-                    text: "New Bill"
-                    background: Rectangle { radius: height / 2; color: Theme.card }
-                    contentItem: TitleText {
-                        text: "New Bill"
-                        font.pixelSize: Theme.labelSize
-                        color: Theme.seedDark
-                        elide: Text.ElideNone
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
+            }
+            PillButton {
+                id: newBill
+                Layout.row: root.roomy ? 0 : 1
+                Layout.column: root.roomy ? 1 : 0
+                Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+                visible: root.home.canSale
+                implicitHeight: 38
+                text: "New Bill"
+                background: Rectangle {
+                    radius: height / 2
+                    color: Theme.card
+
+                    FocusRing {
+                        radius: height / 2
+                        border.color: Theme.card
+                        shown: newBill.visualFocus
                     }
-                    onClicked: root.home.newBill()
                 }
+                contentItem: TitleText {
+                    text: "New Bill"
+                    font.pixelSize: Theme.labelSize
+                    color: Theme.seedDark
+                    elide: Text.ElideNone
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: root.home.newBill()
             }
             Rectangle {
+                Layout.row: 0
+                Layout.column: root.roomy ? 2 : 1
+                Layout.rowSpan: root.roomy ? 1 : 2
+                Layout.alignment: Qt.AlignVCenter
                 visible: root.home.logoSource !== ""
-                Layout.preferredWidth: 84
-                Layout.preferredHeight: 84
-                radius: 42
+                Layout.preferredWidth: root.roomy ? 56 : 84
+                Layout.preferredHeight: root.roomy ? 56 : 84
+                radius: width / 2
                 color: Theme.card
 
                 Image {
                     anchors.centerIn: parent
-                    width: 64
-                    height: 64
+                    width: parent.width * 0.76
+                    height: width
                     source: root.home.logoSource
                     sourceSize.width: 128
                     sourceSize.height: 128
@@ -182,7 +231,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 8
         Layout.rightMargin: 8
-        Layout.topMargin: 4
+        Layout.topMargin: 2
 
         HeadingText {
             Layout.fillWidth: true

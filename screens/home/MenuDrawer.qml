@@ -1,5 +1,6 @@
 // The side drawer: who is logged in, the menu of the screens this user may open, Logout and
-// the version.
+// the version. It takes the keyboard when it opens: the arrows move along the menu, Tab goes
+// on to Logout, Enter opens, Escape closes.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,8 +11,16 @@ Drawer {
 
     required property HomeState home
 
+    // A low window keeps more rows in sight under a shorter header.
+    readonly property bool low: root.height < 640
+
+    focus: true
     Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle { color: Theme.card }
+    onOpened: {
+        menuList.currentIndex = 0;
+        menuList.forceActiveFocus();
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -19,20 +28,20 @@ Drawer {
 
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: 150
+            implicitHeight: root.low ? 112 : 150
             color: Theme.seedSoft
 
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                anchors.margins: 20
+                anchors.margins: root.low ? 14 : 20
                 spacing: 4
 
                 Rectangle {
-                    width: 52
-                    height: 52
-                    radius: 26
+                    width: root.low ? 40 : 52
+                    height: width
+                    radius: width / 2
                     color: Theme.seed
 
                     HeadingText {
@@ -55,6 +64,7 @@ Drawer {
             }
         }
         EntryList {
+            id: menuList
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.topMargin: 8
@@ -65,7 +75,7 @@ Drawer {
                 root.home.openEntry(key);
             }
 
-            delegate: ItemDelegate {
+            delegate: KeyDelegate {
                 id: row
 
                 required property string key
@@ -73,8 +83,12 @@ Drawer {
                 required property string iconName
                 required property string badge
 
-                width: ListView.view.width
+                width: (row.ListView.view as EntryList).rowWidth
                 implicitHeight: 46
+                // The list is the keyboard's stop; a row is reached by the arrows.
+                focusPolicy: Qt.NoFocus
+                keyCurrent: row.ListView.isCurrentItem && row.ListView.view.activeFocus
+                highlighted: row.keyCurrent
                 leftPadding: 20
                 rightPadding: 16
                 onClicked: (row.ListView.view as EntryList).picked(row.key)
@@ -107,7 +121,7 @@ Drawer {
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.border }
-        ItemDelegate {
+        KeyDelegate {
             Layout.fillWidth: true
             implicitHeight: 48
             leftPadding: 20

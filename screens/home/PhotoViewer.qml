@@ -1,4 +1,5 @@
-// A product photo at nearly the window's size over a dark scrim; a tap closes it.
+// A product photo at nearly the window's size over a dark scrim; a tap, Enter, Space or Escape
+// closes it.
 import QtQuick
 import QtQuick.Controls
 import Zelmar
@@ -18,6 +19,7 @@ Popup {
     width: parent ? parent.width * 0.9 : 0
     height: parent ? parent.height * 0.9 : 0
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: Theme.photoScrim }
     background: null
 
@@ -29,6 +31,10 @@ Popup {
     }
     MouseArea {
         anchors.fill: parent
+        focus: true
         onClicked: root.close()
+        Keys.onReturnPressed: root.close()
+        Keys.onEnterPressed: root.close()
+        Keys.onSpacePressed: root.close()
     }
 }

@@ -1,4 +1,6 @@
-// The product sheet: photo, name, price, the size/colour chips, the quantity and the cart.
+// The product sheet: photo, name, price, the size/colour chips, the quantity and the cart. It
+// takes the keyboard when it opens, on the chosen size; Tab goes through the rest in reading
+// order and Escape closes it.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,8 +15,15 @@ Sheet {
     signal photoAsked(string source)
 
     implicitHeight: body.implicitHeight + topPadding + bottomPadding + 14
+    focus: true
+    onOpened: {
+        const chosen = chips.itemAt(root.product ? root.product.chosen : 0) as ChoiceChip;
+        if (chosen)
+            chosen.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     Flickable {
+        id: flick
         anchors.fill: parent
         contentHeight: body.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
@@ -26,16 +35,24 @@ Sheet {
             width: parent.width
             spacing: 12
 
-            ProductImage {
+            AbstractButton {
+                id: photo
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 240
                 Layout.preferredHeight: 240
-                source: root.product ? root.product.photo : ""
-                radius: Theme.radius
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: root.product !== null && root.product.photo !== ""
-                    onClicked: root.photoAsked(root.product.photo)
+                enabled: root.product !== null && root.product.photo !== ""
+                Accessible.name: "Show the photo large"
+                Keys.onReturnPressed: photo.clicked()
+                Keys.onEnterPressed: photo.clicked()
+                onClicked: root.photoAsked(root.product.photo)
+                contentItem: ProductImage {
+                    source: root.product ? root.product.photo : ""
+                    radius: Theme.radius
+                }
+                background: FocusRing {
+                    anchors.margins: -Theme.ringWidth
+                    radius: Theme.radius + Theme.ringWidth
+                    shown: photo.visualFocus
                 }
             }
             RowLayout {
@@ -76,6 +93,7 @@ Sheet {
                 spacing: 8
 
                 Repeater {
+                    id: chips
                     model: root.product ? root.product.chips : null
                     // A chip cannot reach this file's ids: its tap is connected here.
                     onItemAdded: function (index, item) {
@@ -102,11 +120,13 @@ Sheet {
                     Layout.fillWidth: true
                     text: "Quantity"
                 }
-                RoundButton {
+                IconButton {
                     enabled: root.product !== null && root.product.canLower
-                    flat: true
-                    contentItem: Item { Icon { anchors.centerIn: parent; name: "minus"; size: 20; color: Theme.seedDark } }
-                    background: Rectangle { radius: width / 2; color: Theme.seedSoft; opacity: parent.enabled ? 1 : 0.5 }
+                    iconName: "minus"
+                    iconSize: 20
+                    iconColor: Theme.seedDark
+                    tip: "One less"
+                    background: Rectangle { radius: width / 2; color: Theme.seedSoft; opacity: root.product !== null && root.product.canLower ? 1 : 0.5 }
                     onClicked: root.product.lower()
                 }
                 HeadingText {
@@ -115,9 +135,11 @@ Sheet {
                     text: root.product ? root.product.quantity : ""
                     elide: Text.ElideNone
                 }
-                RoundButton {
-                    flat: true
-                    contentItem: Item { Icon { anchors.centerIn: parent; name: "plus"; size: 20; color: Theme.seedDark } }
+                IconButton {
+                    iconName: "plus"
+                    iconSize: 20
+                    iconColor: Theme.seedDark
+                    tip: "One more"
                     background: Rectangle { radius: width / 2; color: Theme.seedSoft }
                     onClicked: root.product.raise()
                 }

@@ -1,15 +1,24 @@
-// One entry of the quick bar: an icon in a pill, lit when it is the current screen, and its label.
+// One entry of the quick bar: an icon in a pill, lit when it is the current screen, and its
+// label; Left and Right move along the bar.
 import QtQuick
-import QtQuick.Controls
 import Zelmar
 
-ItemDelegate {
+KeyDelegate {
     id: tab
 
     required property string key
     required property string label
     required property string iconName
     required property bool current
+
+    function step(forward) {
+        const next = tab.nextItemInFocusChain(forward) as QuickTab;
+        if (next)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+    }
+
+    Keys.onRightPressed: tab.step(true)
+    Keys.onLeftPressed: tab.step(false)
 
     contentItem: Column {
         spacing: 3

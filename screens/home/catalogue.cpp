@@ -13,9 +13,11 @@ namespace Catalogue {
 
 namespace {
 
-constexpr double kBodyMax = 980;    // the widest the catalogue's column grows
-constexpr double kCardWidth = 190;  // the narrowest a card gets before a column goes
-constexpr double kPadding = 12;     // each side of the body, also the cards' outer gap
+constexpr double kNarrowBody = 980;  // the width the column count of 2..5 is reckoned on
+constexpr double kBodyMax = 1760;    // the widest the catalogue's column grows
+constexpr double kCardWidth = 190;   // the narrowest a card gets before a column goes
+constexpr double kCardMax = 240;     // the widest a card gets before a column comes
+constexpr double kPadding = 12;      // each side of the body, also the cards' outer gap
 
 QString wholeOrDecimal(double number) {
     if (number == std::floor(number)) return QString::number(static_cast<long long>(number));
@@ -100,8 +102,21 @@ std::vector<int> filter(const std::vector<Item>& items, const QString& search,
     return kept;
 }
 
+std::optional<Found> byBarcode(const std::vector<Item>& items, const QString& code) {
+    const QString query = code.trimmed().toLower();
+    if (query.isEmpty()) return std::nullopt;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].barcodes.contains(query)) continue;
+        const std::vector<Record>& variants = items[i].variants;
+        for (std::size_t v = 0; v < variants.size(); ++v)
+            if (textField(variants[v], "barcode").toLower() == query)
+                return Found{static_cast<int>(i), static_cast<int>(v)};
+    }
+    return std::nullopt;
+}
+
 int columns(double width) {
-    const int fit = static_cast<int>(std::floor(std::min(width, kBodyMax) / kCardWidth));
+    const int fit = static_cast<int>(std::floor(std::min(width, kNarrowBody) / kCardWidth));
     return std::clamp(fit, 2, 5);
 }
 
@@ -109,7 +124,10 @@ Grid grid(double width) {
     Grid g;
     g.bodyWidth = std::min(kBodyMax, width);
     g.sideMargin = (width - g.bodyWidth) / 2 + kPadding;
-    g.columns = columns(width);
+    // Up to a laptop's width the columns are those of 190-pixel cards; a counter monitor adds
+    // columns instead of stretching the cards, so that photos stay of a size one reads at once.
+    const double inner = g.bodyWidth - 2 * kPadding;
+    g.columns = std::max(columns(width), static_cast<int>(std::ceil(inner / kCardMax)));
     g.cellWidth = std::floor((g.bodyWidth - 2 * kPadding) / g.columns);
     g.cellHeight = std::round(g.cellWidth * 1.05) + 84;
     return g;

@@ -2,6 +2,7 @@
 // grid's columns, the card lines, and the menu with the entries this user may open.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -37,10 +38,20 @@ QStringList categories(const std::vector<Item>& items);
 std::vector<int> filter(const std::vector<Item>& items, const QString& search,
                         const QString& category);
 
+// The item and variant whose whole barcode is this code (trimmed, any case), as the search
+// matches it; none for a part of a code.
+struct Found {
+    int item = 0;
+    int variant = 0;
+};
+std::optional<Found> byBarcode(const std::vector<Item>& items, const QString& code);
+
 // The grid's columns for a screen width: the body is at most 980 wide, 190 per card, 2..5.
 int columns(double width);
 
-// The catalogue grid's sizes for a screen width, in one place for the state and the screen.
+// The catalogue grid's sizes for a screen width, in one place for the state and the screen:
+// the columns above, and on wider screens as many more as keep a card at most 240 wide, in a
+// centred body of at most 1760.
 struct Grid {
     double bodyWidth = 0;   // the centred column that holds the header and the cards
     double sideMargin = 0;  // from the screen's edge to the first card

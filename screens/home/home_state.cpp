@@ -54,7 +54,8 @@ QString HomeState::shopName() const {
     return name.isEmpty() ? QStringLiteral("Shop") : name;
 }
 
-void HomeState::load() {
+bool HomeState::load() {
+    bool read = true;
     m_canSale = Auth::can(QStringLiteral("sale"));
     m_canStock = Auth::can(QStringLiteral("stock"));
     try {
@@ -77,11 +78,17 @@ void HomeState::load() {
     } catch (const std::exception& e) {
         // The last shown catalogue stays, and the staff learn that it may be old.
         ui::toast(failureText(e, QStringLiteral("Could not load the catalogue. Try again.")));
+        read = false;
     }
     fillMenus();
     m_loaded = true;
     emit loadedChanged();
     emit filterChanged();
+    return read;
+}
+
+void HomeState::reload() {
+    if (load()) ui::toast(QStringLiteral("Catalogue reloaded"));
 }
 
 void HomeState::opened() {
@@ -214,9 +221,22 @@ QString HomeState::logoSource() const {
 
 ProductSheetState* HomeState::sheet(int row) {
     const Catalogue::Item* item = m_cards.itemAt(row);
-    if (!item) return nullptr;
+    return item ? makeSheet(*item) : nullptr;
+}
+
+ProductSheetState* HomeState::scan(const QString& code) {
+    const auto found = Catalogue::byBarcode(m_cards.items(), code);
+    if (!found) return nullptr;
+    ProductSheetState* opened =
+        makeSheet(m_cards.items().at(static_cast<std::size_t>(found->item)));
+    opened->setChosen(found->variant);
+    setSearch(QString());
+    return opened;
+}
+
+ProductSheetState* HomeState::makeSheet(const Catalogue::Item& item) {
     delete m_sheet;
-    m_sheet = new ProductSheetState(*item, this);
+    m_sheet = new ProductSheetState(item, this);
     QQmlEngine::setObjectOwnership(m_sheet, QQmlEngine::CppOwnership);
     connect(m_sheet, &ProductSheetState::billRequested, this, &HomeState::openCart);
     return m_sheet;

@@ -102,12 +102,19 @@ public:
     const std::vector<Catalogue::Item>& items() const { return m_cards.items(); }
     const std::vector<int>& shown() const { return m_cards.shown(); }
 
-    // Reads the catalogue and the new online orders again.
-    Q_INVOKABLE void load();
+    // Reads the catalogue and the new online orders again; false when the read failed (the
+    // last catalogue stays and a toast says so).
+    Q_INVOKABLE bool load();
+    // The reload staff ask for (F5, the reload button): a load, then a toast that says so.
+    Q_INVOKABLE void reload();
     // Once the screen shows: the daily sheet backup and the update watch.
     Q_INVOKABLE void opened();
     // The product sheet of the card in this row; the home state owns it.
     Q_INVOKABLE ProductSheetState* sheet(int row);
+    // A whole barcode from the search field (a hand scanner types it and Enter): the sheet of
+    // its product with that variant chosen, and the search emptied for the next scan; null
+    // when no variant has exactly this code.
+    Q_INVOKABLE ProductSheetState* scan(const QString& code);
     // Opens the screen of a menu or quick bar entry by its key ("stock", "newSale", ...).
     Q_INVOKABLE void openEntry(const QString& key);
     Q_INVOKABLE void openOrders();
@@ -127,6 +134,7 @@ private:
     void fillMenus();
     // Opens a screen from the home screen; the catalogue reloads when it closes.
     void open(const QString& screen, const QVariantMap& properties);
+    ProductSheetState* makeSheet(const Catalogue::Item& item);
 
     bool m_loaded = false;
     bool m_canSale = false;

@@ -19,7 +19,8 @@ ProductSheetState::ProductSheetState(const Catalogue::Item& item, QObject* paren
       m_chosen(Catalogue::firstChosen(item.variants)) {
     std::vector<ChoiceModel::Choice> chips;
     for (std::size_t i = 0; i < m_item.variants.size(); ++i)
-        chips.push_back({Catalogue::variantChip(m_item.variants[i]), QString::number(i)});
+        chips.push_back({Catalogue::variantChip(m_item.variants[i]), QString::number(i),
+                         numberField(m_item.variants[i], "qty") <= 0});
     m_chips.setChoices(std::move(chips));
     m_chips.setChosen(QString::number(m_chosen));
 }

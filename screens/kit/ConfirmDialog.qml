@@ -1,4 +1,6 @@
-// The yes/no question of ui.confirm: "No" and every other way of closing answer false.
+// The yes/no question of ui.confirm: "No" and every other way of closing answer false. It
+// takes the keyboard on "No", so that a stray Enter never says yes; Tab goes to "Yes", Escape
+// answers no, and the keyboard goes back where it was.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,6 +13,8 @@ Popup {
     property string title: ""
     property string message: ""
     property bool answered: false
+    // Where the keyboard was when the question came.
+    property Item before: null
 
     function ask(id, titleText, messageText) {
         if (opened && !answered)
@@ -19,6 +23,8 @@ Popup {
         title = titleText;
         message = messageText;
         answered = false;
+        if (!opened)
+            before = root.Window.activeFocusItem;
         open();
     }
     function reply(yes) {
@@ -31,8 +37,15 @@ Popup {
     anchors.centerIn: parent
     width: Math.min(400, (parent ? parent.width : 400) - 40)
     modal: true
+    focus: true
     padding: 22
-    onClosed: if (!answered) reply(false)
+    onClosed: {
+        if (!answered)
+            reply(false);
+        if (before)
+            before.forceActiveFocus(Qt.TabFocusReason);
+        before = null;
+    }
 
     background: Card {}
     Overlay.modal: Rectangle { color: Theme.scrim }
@@ -64,7 +77,11 @@ Popup {
 
             Item { Layout.fillWidth: true }
             PillButton {
+                // The keyboard starts here at every question.
+                readonly property bool asked: root.opened
+
                 text: "No"
+                onAskedChanged: if (asked) forceActiveFocus(Qt.TabFocusReason)
                 tonal: true
                 onClicked: root.reply(false)
             }

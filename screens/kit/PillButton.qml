@@ -62,5 +62,10 @@ Button {
             return control.down ? Theme.seedDark : Theme.seed;
         }
         Behavior on color { ColorAnimation { duration: 120 } }
+
+        FocusRing {
+            radius: height / 2
+            shown: control.visualFocus
+        }
     }
 }

@@ -1,4 +1,5 @@
-// The page of a menu entry whose screen is still to come: its title and a way back.
+// The page of a menu entry whose screen is still to come: its title and a way back, under the
+// same bar as every page.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,27 +10,17 @@ Page {
 
     background: Rectangle { color: Theme.page }
 
-    header: ToolBar {
-        background: Rectangle { color: Theme.page }
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 16
-
-            ToolButton {
-                contentItem: Icon { name: "back"; size: 22 }
-                onClicked: Shell.close()
-            }
-            Text {
-                Layout.fillWidth: true
-                text: root.title
-                elide: Text.ElideRight
-                font.family: Theme.font
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                color: Theme.text
-            }
+    header: PageBar {
+        IconButton {
+            iconName: "back"
+            tip: "Back (Esc)"
+            onClicked: Shell.close()
+        }
+        HeadingText {
+            Layout.fillWidth: true
+            text: root.title
+            maximumLineCount: 1
+            font.pixelSize: Theme.barTitleSize
         }
     }
 

@@ -25,6 +25,9 @@ QtObject {
     readonly property color mutedOnSeed: "#E8F5E4"
     readonly property color faintOnSeed: "#33FFFFFF"
     readonly property color none: "transparent"
+    // The keyboard's focus ring, the same on every control.
+    readonly property color ring: seed
+    readonly property int ringWidth: 2
 
     readonly property string font: "Inter"
     // The type scale, smallest first. HeadingText, TitleText, BodyText, CaptionText and

@@ -34,8 +34,8 @@ Rectangle {
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         font.family: Theme.font
-        font.pixelSize: 14
-        color: "white"
+        font.pixelSize: Theme.labelSize
+        color: Theme.textOnSeed
     }
     Timer {
         id: hideTimer

@@ -39,11 +39,14 @@ QVariant ChoiceModel::data(const QModelIndex& index, int role) const {
             return choice.value;
         case CheckedRole:
             return choice.value == m_chosen;
+        case MutedRole:
+            return choice.muted;
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> ChoiceModel::roleNames() const {
-    return {{TextRole, "text"}, {ValueRole, "value"}, {CheckedRole, "checked"}};
+    return {
+        {TextRole, "text"}, {ValueRole, "value"}, {CheckedRole, "checked"}, {MutedRole, "muted"}};
 }

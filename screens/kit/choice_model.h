@@ -1,5 +1,6 @@
-// Choice chips as a list model: each row a text, the value it stands for and whether it is
-// the chosen one. Choosing another changes two rows; the same choices again change nothing.
+// Choice chips as a list model: each row a text, the value it stands for, whether it is the
+// chosen one and whether it is drawn quieter (a sold-out size, still choosable). Choosing another
+// changes two rows; the same choices again change nothing.
 #pragma once
 
 #include <vector>
@@ -13,10 +14,11 @@ class ChoiceModel : public QAbstractListModel {
     QML_ANONYMOUS
 
 public:
-    enum Role { TextRole = Qt::UserRole + 1, ValueRole, CheckedRole };
+    enum Role { TextRole = Qt::UserRole + 1, ValueRole, CheckedRole, MutedRole };
     struct Choice {
         QString text;
         QString value;
+        bool muted = false;
         bool operator==(const Choice&) const = default;
     };
 

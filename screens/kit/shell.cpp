@@ -62,6 +62,11 @@ QUrl Shell::screenUrl(const QString& screen) {
     return moduleFile("PlainPage.qml");
 }
 
+QVariantMap Shell::pageProperties(const QUrl& url, const QVariantMap& properties) {
+    if (url != moduleFile("PlainPage.qml")) return properties;
+    return {{QStringLiteral("title"), properties.value(QStringLiteral("title"))}};
+}
+
 void Shell::setNavigatorReady(bool ready) {
     if (m_navigatorReady == ready) return;
     m_navigatorReady = ready;

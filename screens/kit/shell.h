@@ -29,6 +29,10 @@ public:
 
     // Where a named screen's page comes from; a name without a screen yet gets the plain page.
     static QUrl screenUrl(const QString& screen);
+    // What the navigator assigns to the page at this url: all the properties for a real
+    // screen; for the plain page only its title, since what the coming screen will read (the
+    // cart's lines, a list's kind) has nowhere to land there yet.
+    Q_INVOKABLE static QVariantMap pageProperties(const QUrl& url, const QVariantMap& properties);
 
     bool navigatorReady() const { return m_navigatorReady; }
     // Without a navigator every page and question is answered at once (see ui::push).

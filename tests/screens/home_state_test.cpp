@@ -203,6 +203,39 @@ INSTANTIATE_TEST_SUITE_P(Texts, Search,
                                            SearchCase{"200001", {}},
                                            SearchCase{"shirt solly", {}}));
 
+struct ScanCase {
+    const char* code;
+    const char* product;  // "" when nothing opens
+    int chosen;
+};
+
+class Scan : public HomeStateTest, public ::testing::WithParamInterface<ScanCase> {};
+
+// A hand scanner at the catalogue types a whole code and Enter: its product's sheet opens on
+// that variant, even one out of stock, and the field is empty for the next scan.
+TEST_P(Scan, AWholeBarcodeOpensItsVariant) {
+    catalogue();
+    HomeState home;
+    home.setSearch(QString::fromUtf8(GetParam().code));
+    ProductSheetState* sheet = home.scan(home.search());
+    if (*GetParam().product == '\0') {
+        EXPECT_EQ(sheet, nullptr);
+        EXPECT_EQ(home.search(), QString::fromUtf8(GetParam().code)) << "the text stays to edit";
+        return;
+    }
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->name(), QString::fromUtf8(GetParam().product));
+    EXPECT_EQ(sheet->chosen(), GetParam().chosen);
+    EXPECT_EQ(home.search(), QString());
+    EXPECT_EQ(names(home).size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, Scan,
+                         ::testing::Values(ScanCase{"2000018", "polo shirt", 1},
+                                           ScanCase{" 2000017\t", "polo shirt", 0},
+                                           ScanCase{"200001", "", 0}, ScanCase{"20000178", "", 0},
+                                           ScanCase{"", "", 0}));
+
 TEST_F(HomeStateTest, EmptyStatesTellNoMatchFromNoProducts) {
     {
         HomeState home;
@@ -304,10 +337,11 @@ TEST_P(GridSizes, CellsShareTheCentredBody) {
     EXPECT_EQ(grid.sideMargin, GetParam().sideMargin);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, GridSizes,
-                         ::testing::Values(GridCase{1280, 5, 191, 285, 162},
-                                           GridCase{400, 2, 188, 281, 12},
-                                           GridCase{700, 3, 225, 320, 12}));
+INSTANTIATE_TEST_SUITE_P(
+    Widths, GridSizes,
+    ::testing::Values(GridCase{1920, 8, 217, 312, 92}, GridCase{1366, 6, 223, 318, 12},
+                      GridCase{1280, 6, 209, 303, 12}, GridCase{1000, 5, 195, 289, 12},
+                      GridCase{400, 2, 188, 281, 12}, GridCase{700, 3, 225, 320, 12}));
 
 TEST_F(HomeStateTest, OrdersBannerCountsNewOrdersForSellers) {
     const auto addOrders = [](int n, const char* status) {
@@ -439,6 +473,8 @@ TEST_F(HomeStateTest, SheetOpensOnTheFirstVariantInStock) {
               (QStringList{QStringLiteral("M · Rust  (0)"), QStringLiteral("L  (4)")}));
     EXPECT_EQ(sheet->chosen(), 1);
     EXPECT_EQ(chosenChips(*sheet->chips()), QStringList{QStringLiteral("L  (4)")});
+    EXPECT_EQ(column(*sheet->chips(), "muted"), (QStringList{"true", "false"}))
+        << "a sold-out size is drawn quieter";
     EXPECT_EQ(sheet->quantity(), 1);
     EXPECT_FALSE(sheet->canLower());
     EXPECT_EQ(sheet->stockLine(), QStringLiteral("4 in stock"));

@@ -11,18 +11,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "qml_warnings.h"
 #include "test_support.h"
 
 namespace {
-
-QStringList& messages() {
-    static QStringList list;
-    return list;
-}
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg) messages().append(text);
-}
 
 QStringList moduleFiles() {
     QStringList files;
@@ -73,8 +65,7 @@ QVariantMap requiredValues(const QString& source, QObject* object, QQmlEngine& e
 class QmlLoad : public FreshDb, public ::testing::WithParamInterface<QString> {};
 
 TEST_P(QmlLoad, LoadsWithoutWarnings) {
-    messages().clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    QmlWarnings warnings;
     {
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -102,7 +93,7 @@ TEST_P(QmlLoad, LoadsWithoutWarnings) {
             item->setParentItem(window.contentItem());
         if (object) component.completeCreate();
         for (const QQmlError& error : component.errors())
-            messages().append(error.toString());
+            QmlWarnings::add(error.toString());
         if (auto* own = qobject_cast<QQuickWindow*>(object.get())) {
             own->show();
         } else {
@@ -111,8 +102,7 @@ TEST_P(QmlLoad, LoadsWithoutWarnings) {
         spin();
         if (auto* item = qobject_cast<QQuickItem*>(object.get())) item->setParentItem(nullptr);
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Module, QmlLoad, ::testing::ValuesIn(moduleFiles().toVector()),

@@ -1,6 +1,6 @@
 // zelmar-shots OUTDIR: makes a demo shop in a temporary folder, then renders each screen of the
-// program at 1280 × 720 and at 400 × 800 under the offscreen platform into
-// OUTDIR/<scene>-<size>.png.
+// program at the counter's desktop sizes (1920 × 1080 down to 800 × 600) and at a 400 × 800
+// phone under the offscreen platform into OUTDIR/<scene>-<kind>-<width>x<height>.png.
 #include <functional>
 #include <iostream>
 
@@ -34,7 +34,11 @@ struct Size {
     int width;
     int height;
 };
-constexpr Size kSizes[] = {{"desktop", 1280, 720}, {"phone", 400, 800}};
+constexpr Size kSizes[] = {{"desktop", 1920, 1080},
+                           {"desktop", 1366, 768},
+                           {"desktop", 1280, 720},
+                           {"desktop", 800, 600},
+                           {"phone", 400, 800}};
 
 struct Scene {
     const char* name;
@@ -298,7 +302,10 @@ int main(int argc, char** argv) {
             scene.show(*window);
             settle(900);
             const QString file =
-                out.filePath(QStringLiteral("%1-%2.png").arg(scene.name, size.name));
+                out.filePath(QStringLiteral("%1-%2-%3x%4.png")
+                                 .arg(QLatin1String(scene.name), QLatin1String(size.name))
+                                 .arg(size.width)
+                                 .arg(size.height));
             if (!window->grabWindow().save(file)) {
                 std::cerr << "could not write " << file.toStdString() << "\n";
                 ++failures;

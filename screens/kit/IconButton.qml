@@ -1,0 +1,36 @@
+// A round tool button with a line icon and the kit's tooltip; Enter presses it as Space does,
+// and keyboard focus shows the ring.
+import QtQuick
+import QtQuick.Controls
+import Zelmar
+
+ToolButton {
+    id: control
+
+    property string iconName: ""
+    property int iconSize: 22
+    property color iconColor: Theme.text
+    property string tip: ""
+
+    Accessible.name: control.tip
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    contentItem: Item {
+        Icon {
+            anchors.centerIn: parent
+            name: control.iconName
+            size: control.iconSize
+            color: control.iconColor
+        }
+    }
+    FocusRing {
+        anchors.margins: 4
+        radius: height / 2
+        shown: control.visualFocus
+    }
+    Tip {
+        visible: control.tip !== "" && (control.hovered || control.visualFocus)
+        text: control.tip
+    }
+}
