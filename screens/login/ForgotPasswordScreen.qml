@@ -49,7 +49,10 @@ Page {
                     anchors.margins: 28
                     spacing: 8
 
+                    // The badge and the words above the fields are centred, as on the login and
+                    // lock cards.
                     Rectangle {
+                        Layout.alignment: Qt.AlignHCenter
                         width: 56
                         height: 56
                         radius: 28
@@ -64,6 +67,7 @@ Page {
                     }
                     Text {
                         Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
                         Layout.topMargin: 6
                         Layout.bottomMargin: 8
                         text: forgot.text

@@ -45,7 +45,10 @@ Page {
                     anchors.margins: 28
                     spacing: 8
 
+                    // The badge and the words above the fields are centred, as on the login and
+                    // lock cards.
                     Rectangle {
+                        Layout.alignment: Qt.AlignHCenter
                         width: 56
                         height: 56
                         radius: 28
@@ -60,6 +63,7 @@ Page {
                     }
                     Text {
                         Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
                         Layout.topMargin: 6
                         text: recovery.heading
                         font.family: Theme.font
@@ -69,6 +73,7 @@ Page {
                     }
                     Text {
                         Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
                         Layout.bottomMargin: 8
                         text: recovery.text
                         wrapMode: Text.WordWrap
