@@ -563,10 +563,14 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
             } else if (!running) {
                 starting = took;
                 rewriteStart = start;
-            } else if (Db::file().byteCount() < longBytes) {
-                // The rewritten file is the smaller one.
+            } else if (!Db::file().rewriteRunning()) {
+                // This commit put the rewritten file in place. Its size says nothing: the bills
+                // committed meanwhile can make it larger than the long file it replaced.
                 finishing = took;
                 break;
+            } else if (secondsSince(rewriteStart) > 300) {
+                state.SkipWithError("the rewrite did not finish within 5 minutes");
+                return;
             } else {
                 during.push_back(took);
             }
