@@ -18,6 +18,10 @@ ApiResponse ok(Json reply) {
     return {200, reply.dump()};
 }
 
+std::string unreachable() {
+    return errorBody("The sync server could not reach its database. Try again later.");
+}
+
 std::string bearerKey(const std::string& header) {
     const std::string prefix = "Bearer ";
     if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0) return {};
@@ -60,6 +64,21 @@ Api::Api(Storage& storage)
           return std::chrono::steady_clock::now();
       }) {}
 
+std::optional<ApiResponse> Api::admit(const ApiRequest& request) {
+    try {
+        const bool get = request.call == "status";
+        if (request.method != (get ? "GET" : "POST"))
+            return ApiResponse{
+                405, errorBody("Use " + std::string(get ? "GET" : "POST") + " for this call.")};
+        if (request.call == "connect" || request.call == "sync") checkKey(request);
+        return std::nullopt;
+    } catch (const ApiError& e) {
+        return ApiResponse{e.status(), errorBody(e.what())};
+    } catch (const StorageError&) {
+        return ApiResponse{503, unreachable()};
+    }
+}
+
 ApiResponse Api::handle(const ApiRequest& request) {
     try {
         const bool get = request.call == "status";
@@ -75,7 +94,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
     } catch (const Json::exception&) {
         return {400, errorBody("The request is not valid.")};
     } catch (const StorageError&) {
-        return {503, errorBody("The sync server could not reach its database. Try again later.")};
+        return {503, unreachable()};
     }
 }
 
@@ -113,13 +132,14 @@ void Api::checkKey(const ApiRequest& request) {
         const auto it = m_verified.find(request.shop);
         if (it != m_verified.end() && sameText(it->second, digest)) return;
     }
-    // Only the slow check counts against the limits, so devices that already hold the right
-    // key keep working while somebody guesses.
-    if (!m_limiter.allowed(request.client, request.shop))
-        throw ApiError(429, "Too many wrong sync passwords. Try again in a few minutes.");
-    if (!verifyPassword(key, *credentials)) {
-        m_limiter.failed(request.client, request.shop);
-        throw ApiError(401, "Wrong sync password.");
+    // Only the slow check counts against the limits, so devices that hold the right key keep
+    // working while somebody guesses, also after a restart: the key's digest is in storage.
+    if (!m_storage.knownKey(request.shop, digest)) {
+        if (!m_limiter.take(request.client, request.shop))
+            throw ApiError(429, "Too many wrong sync passwords. Try again in a few minutes.");
+        if (!verifyPassword(key, *credentials)) throw ApiError(401, "Wrong sync password.");
+        m_limiter.giveBack(request.client, request.shop);
+        m_storage.rememberKey(request.shop, digest);
     }
     std::lock_guard lock(m_mutex);
     m_verified[request.shop] = digest;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "attempt_limiter.h"
@@ -31,6 +32,9 @@ class Api {
 public:
     explicit Api(Storage& storage);
     ApiResponse handle(const ApiRequest& request);
+    // What can be told from the headers alone: the method, and for connect and sync the key.
+    // The refusal, or none when the body may be read.
+    std::optional<ApiResponse> admit(const ApiRequest& request);
 
 private:
     ApiResponse status(const ApiRequest& request);

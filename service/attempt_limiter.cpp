@@ -34,10 +34,24 @@ bool AttemptLimiter::allowed(const std::string& address, const std::string& shop
     return within(m_byAddress, address, m_perAddress) && within(m_byShop, shop, m_perShop);
 }
 
-void AttemptLimiter::failed(const std::string& address, const std::string& shop) {
+bool AttemptLimiter::take(const std::string& address, const std::string& shop) {
     std::lock_guard lock(m_mutex);
+    if (!within(m_byAddress, address, m_perAddress) || !within(m_byShop, shop, m_perShop))
+        return false;
     add(m_byAddress, address);
     add(m_byShop, shop);
+    return true;
+}
+
+void AttemptLimiter::remove(std::map<std::string, Count>& counts, const std::string& key) {
+    const auto it = counts.find(key);
+    if (it != counts.end() && it->second.wrong > 0) --it->second.wrong;
+}
+
+void AttemptLimiter::giveBack(const std::string& address, const std::string& shop) {
+    std::lock_guard lock(m_mutex);
+    remove(m_byAddress, address);
+    remove(m_byShop, shop);
 }
 
 }  // namespace service

@@ -308,17 +308,28 @@ ApiResponse ShopPage::order(const std::string& shop, const std::string& requestB
             bool merged = false;
             for (auto& [known, pieces] : wanted)
                 if (known == *id) {
-                    pieces += *qty;
+                    pieces += std::min(*qty, maxPiecesPerLine + 1);
                     merged = true;
                 }
             if (!merged) wanted.emplace_back(*id, *qty);
+            // Checked as lines come in, so that adding up huge quantities cannot wrap around.
+            for (const auto& [known, pieces] : wanted)
+                if (pieces > maxPiecesPerLine)
+                    throw ApiError(400, "You can order at most 20 pieces of one item.");
         }
-        for (const auto& [id, pieces] : wanted)
-            if (pieces > maxPiecesPerLine)
-                throw ApiError(400, "You can order at most 20 pieces of one item.");
 
-        if (!m_orders.allowed(client, shop))
+        if (!m_orders.take(client, shop))
             throw ApiError(429, "Too many orders from this connection. Try again in an hour.");
+        // Only a placed order counts; whatever stops it below gives its try back.
+        struct Refund {
+            AttemptLimiter& limiter;
+            const std::string& client;
+            const std::string& shop;
+            bool placed = false;
+            ~Refund() {
+                if (!placed) limiter.giveBack(client, shop);
+            }
+        } refund{m_orders, client, shop};
 
         std::int64_t key = 0;
         Json total;
@@ -358,7 +369,12 @@ ApiResponse ShopPage::order(const std::string& shop, const std::string& requestB
                 lines.push_back(std::move(line));
             }
             total = money(sum, whole);
-            key = txn.highestKey("orders") + 1;
+            // A device may have written the highest key there is: never wrap around onto an
+            // earlier order.
+            if (__builtin_add_overflow(txn.highestKey("orders"), 1, &key))
+                throw ApiError(503,
+                               "The online shop cannot take orders right now. Please call "
+                               "the shop.");
             Json record = Json::object();
             record["status"] = "new";
             record["at"] = moment();
@@ -371,7 +387,7 @@ ApiResponse ShopPage::order(const std::string& shop, const std::string& requestB
             txn.write("orders", key, record.dump());
         });
         if (!found) throw ApiError(404, "This shop has no online shop here.");
-        m_orders.failed(client, shop);
+        refund.placed = true;
         Json reply = Json::object();
         reply["order"] = "W-" + std::to_string(key);
         reply["total"] = total;

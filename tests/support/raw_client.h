@@ -25,7 +25,7 @@ class RawClient {
 public:
     // prefix: "" for the shop at the root, "/s/<shop>" for a shop of a shared service.
     RawClient(int port, std::string prefix = "")
-        : m_client("127.0.0.1", port), m_prefix(std::move(prefix)) {
+        : m_client("127.0.0.1", port), m_port(port), m_prefix(std::move(prefix)) {
         m_client.set_keep_alive(false);
         m_client.set_read_timeout(60, 0);
     }
@@ -42,8 +42,11 @@ public:
         return post(call, body.dump(), key);
     }
     // A POST to a path under the shop's root that is not an /api call.
-    RawReply postTo(const std::string& path, const std::string& body) {
-        return read(m_client.Post((m_prefix + path).c_str(), body, "application/json"));
+    // It comes from the service's own page, as a browser's would.
+    RawReply postTo(const std::string& path, const std::string& body,
+                    const std::string& type = "application/json") {
+        const httplib::Headers headers{{"Origin", "http://127.0.0.1:" + std::to_string(m_port)}};
+        return read(m_client.Post((m_prefix + path).c_str(), headers, body, type.c_str()));
     }
     RawReply postTo(const std::string& path, const nlohmann::ordered_json& body) {
         return postTo(path, body.dump());
@@ -77,5 +80,6 @@ private:
     }
 
     httplib::Client m_client;
+    int m_port;
     std::string m_prefix;
 };

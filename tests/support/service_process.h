@@ -59,6 +59,7 @@ public:
 
     bool running() const { return m_process.state() == QProcess::Running; }
     int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     QString root() const { return QString::fromStdString(base()); }
     // Everything the process wrote so far, on both channels.
