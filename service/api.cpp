@@ -59,10 +59,13 @@ std::string errorBody(const std::string& message) {
     return body.dump();
 }
 
-Api::Api(Storage& storage)
-    : m_storage(storage), m_limiter(10, 100, std::chrono::minutes(15), [] {
-          return std::chrono::steady_clock::now();
-      }) {}
+Api::Api(Storage& storage, SetupRules rules)
+    : m_storage(storage),
+      m_limiter(10, 100, std::chrono::minutes(15), [] { return std::chrono::steady_clock::now(); }),
+      // Each new shop costs a slow hash and a row.
+      m_setups(rules.perDay, rules.perDay * 4, std::chrono::hours(24),
+               [] { return std::chrono::steady_clock::now(); }),
+      m_setupToken(std::move(rules.token)) {}
 
 std::optional<ApiResponse> Api::admit(const ApiRequest& request) {
     try {
@@ -113,8 +116,16 @@ ApiResponse Api::setup(const ApiRequest& request) {
     if (characters(password) < minPasswordChars)
         throw ApiError(400, "The sync password needs at least 8 characters.");
     if (password.size() > maxPasswordBytes) throw ApiError(400, "The sync password is too long.");
+    if (!m_setupToken.empty()) {
+        const auto token = body.find("setupToken");
+        if (token == body.end() || !token->is_string() ||
+            !sameText(token->get_ref<const std::string&>(), m_setupToken))
+            throw ApiError(403, "This sync server needs its setup token to add a shop.");
+    }
     if (m_storage.credentials(request.shop))
         throw ApiError(409, "Sync is already set up for this shop.");
+    if (!m_setups.take(request.client, networkOf(request.client)))
+        throw ApiError(429, "Too many shops were set up from this connection. Try again tomorrow.");
     if (!m_storage.createShop(request.shop, hashPassword(password)))
         throw ApiError(409, "Sync is already set up for this shop.");
     return ok(Json::object());

@@ -1,6 +1,10 @@
 // Fixed windows of wrong tries; a window starts at its first wrong try.
 #include "attempt_limiter.h"
 
+#include <cstring>
+
+#include <arpa/inet.h>
+
 namespace service {
 
 AttemptLimiter::AttemptLimiter(int perAddress, int perShop, std::chrono::seconds window,
@@ -52,6 +56,26 @@ void AttemptLimiter::giveBack(const std::string& address, const std::string& sho
     std::lock_guard lock(m_mutex);
     remove(m_byAddress, address);
     remove(m_byShop, shop);
+}
+
+std::string networkOf(const std::string& address) {
+    in6_addr v6{};
+    in_addr v4{};
+    char text[INET6_ADDRSTRLEN];
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+        v4.s_addr &= htonl(0xffffff00u);
+        return inet_ntop(AF_INET, &v4, text, sizeof text) ? std::string(text) + "/24" : address;
+    }
+    if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+        // An IPv4 address written as IPv6 is one of IPv4's networks.
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            std::memcpy(&v4, v6.s6_addr + 12, 4);
+            return networkOf(inet_ntop(AF_INET, &v4, text, sizeof text));
+        }
+        std::memset(v6.s6_addr + 6, 0, 10);
+        return inet_ntop(AF_INET6, &v6, text, sizeof text) ? std::string(text) + "/48" : address;
+    }
+    return address;
 }
 
 }  // namespace service

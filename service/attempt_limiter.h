@@ -41,4 +41,8 @@ private:
     std::map<std::string, Count> m_byShop;
 };
 
+// The network an address belongs to, as one provider hands them out: the first three parts of
+// an IPv4 address, the first 48 bits of an IPv6 one. The address itself when it is neither.
+std::string networkOf(const std::string& address);
+
 }  // namespace service

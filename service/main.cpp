@@ -35,6 +35,7 @@ struct Options {
     int threads = 64;
     bool behindProxy = false;
     std::string releases = "releases";
+    service::SetupRules setup;
     service::MailSettings mail;
 };
 
@@ -48,6 +49,9 @@ const char* const usage = R"(Usage: zelmar-service [options]
   --behind-proxy   take the client's address from X-Forwarded-For (for the wrong-password
                    limit); only behind a reverse proxy that sets it
   --releases DIR   folder of the published desktop release (default releases)
+  --setup-token-file FILE     a new shop's setup must send the first line of FILE as
+                              setupToken (for a shared service)
+  --setups-per-day N          shops one client address may set up a day (default 5)
   --smtp-server HOST          mail server for the e-mail codes (none: codes are refused)
   --smtp-port N               its port (default 587; 465 for TLS from the start)
   --smtp-user NAME            login at the mail server (then only over TLS)
@@ -76,11 +80,11 @@ public:
     std::exit(2);
 }
 
-// The first line of the file, so the password never shows in the process list.
-std::string passwordFrom(const std::string& path) {
+// The first line of the file, so a secret never shows in the process list.
+std::string firstLine(const std::string& path, const std::string& what) {
     std::ifstream in(path);
     std::string line;
-    if (!in || !std::getline(in, line)) fail("cannot read the SMTP password from " + path);
+    if (!in || !std::getline(in, line)) fail("cannot read " + what + " from " + path);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
@@ -119,6 +123,11 @@ Options parse(int argc, char** argv) {
             o.behindProxy = true;
         else if (arg == "--releases")
             o.releases = value();
+        else if (arg == "--setup-token-file") {
+            o.setup.token = firstLine(value(), "the setup token");
+            if (o.setup.token.empty()) fail("the setup token file is empty");
+        } else if (arg == "--setups-per-day")
+            o.setup.perDay = std::max(1, number(value(), "number of setups"));
         else if (arg == "--smtp-server")
             o.mail.server = value();
         else if (arg == "--smtp-port")
@@ -126,7 +135,7 @@ Options parse(int argc, char** argv) {
         else if (arg == "--smtp-user")
             o.mail.user = value();
         else if (arg == "--smtp-password-file")
-            o.mail.password = passwordFrom(value());
+            o.mail.password = firstLine(value(), "the SMTP password");
         else if (arg == "--smtp-from")
             o.mail.from = value();
         else if (arg == "--help") {
@@ -194,7 +203,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         fail(e.what());
     }
-    service::Api api(*storage);
+    service::Api api(*storage, options.setup);
     service::ShopPage shop(*storage);
     service::EmailCodes::Mail mail;
     if (!options.mail.server.empty())

@@ -2,6 +2,7 @@
 // into the shop's records.
 #include "shop_page.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -168,8 +169,9 @@ ApiResponse ok(Json reply) {
 
 ShopPage::ShopPage(Storage& storage)
     : m_storage(storage),
-      // Every placed order counts as a try: 10 an hour from one address, 500 for one shop.
-      m_orders(10, 500, std::chrono::hours(1), [] { return std::chrono::steady_clock::now(); }) {}
+      // Every placed order counts: 10 an hour from one address, 30 from one network to one shop.
+      // There is no limit for the whole shop, since customers elsewhere must not be shut out by it.
+      m_orders(10, 30, std::chrono::hours(1), [] { return std::chrono::steady_clock::now(); }) {}
 
 // The page's view of the shop's records as of sequence number seq.
 ShopPage::Catalogue ShopPage::build(ShopTxn& txn, std::int64_t seq) {
@@ -228,7 +230,10 @@ ShopPage::Catalogue ShopPage::build(ShopTxn& txn, std::int64_t seq) {
 
 bool ShopPage::current(const std::string& shop, std::shared_ptr<const Catalogue>& out) {
     return m_storage.inShop(shop, [&](ShopTxn& txn) {
-        const std::int64_t seq = txn.lastSequence();
+        // The page shows only these stores: bills, orders and the rest leave it as it is.
+        std::int64_t seq = 0;
+        for (const char* store : {"settings", "products", "variants"})
+            seq = std::max(seq, txn.lastChangeOf(store));
         {
             std::lock_guard lock(m_mutex);
             const auto it = m_catalogues.find(shop);
@@ -318,18 +323,19 @@ ApiResponse ShopPage::order(const std::string& shop, const std::string& requestB
                     throw ApiError(400, "You can order at most 20 pieces of one item.");
         }
 
-        if (!m_orders.take(client, shop))
+        const std::string network = networkOf(client) + '\n' + shop;
+        if (!m_orders.take(client, network))
             throw ApiError(429, "Too many orders from this connection. Try again in an hour.");
         // Only a placed order counts; whatever stops it below gives its try back.
         struct Refund {
             AttemptLimiter& limiter;
             const std::string& client;
-            const std::string& shop;
+            const std::string& network;
             bool placed = false;
             ~Refund() {
-                if (!placed) limiter.giveBack(client, shop);
+                if (!placed) limiter.giveBack(client, network);
             }
-        } refund{m_orders, client, shop};
+        } refund{m_orders, client, network};
 
         std::int64_t key = 0;
         Json total;

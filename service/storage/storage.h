@@ -69,6 +69,9 @@ public:
     // The shop's last sequence number: it changes with every write, so it dates anything
     // built from the shop's records.
     virtual std::int64_t lastSequence() = 0;
+    // The sequence number of the store's latest change; 0 when it never changed. Dates what is
+    // built from a few stores only, so changes elsewhere do not make it stale.
+    virtual std::int64_t lastChangeOf(const std::string& store) = 0;
 };
 
 class Storage {

@@ -30,6 +30,12 @@ public:
         m_client.set_read_timeout(60, 0);
     }
 
+    // Requests as if from this client address, for a service run with --behind-proxy.
+    RawClient& from(const std::string& address) {
+        m_client.set_default_headers({{"X-Forwarded-For", address}});
+        return *this;
+    }
+
     RawReply post(const std::string& call, const std::string& body,
                   const std::optional<std::string>& key = std::nullopt) {
         httplib::Headers headers;

@@ -43,12 +43,12 @@ public:
         return true;
     }
 
-    // Everything the service sends until it closes the connection or `wait` passes without a
-    // byte.
-    std::string receive(std::chrono::milliseconds wait) {
+    // Everything the service sends until it closes the connection, `wait` passes without a
+    // byte, or what came ends with `end`.
+    std::string receive(std::chrono::milliseconds wait, const std::string& end = {}) {
         std::string out;
         char buffer[4096];
-        while (m_fd >= 0) {
+        while (m_fd >= 0 && (end.empty() || !out.ends_with(end))) {
             pollfd p{m_fd, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) break;
             const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);

@@ -119,6 +119,13 @@ public:
                           QStringLiteral("immediate"), QStringLiteral("stop")});
     }
 
+    // Stops the server and starts it again, as after a crash; false when it did not come back.
+    bool restart() {
+        return run(m_pgCtl,
+                   {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"),
+                    QStringLiteral("-w"), QStringLiteral("restart")});
+    }
+
     // Why the cluster is not there, or none.
     std::optional<std::string> problem() const {
         if (m_started) return std::nullopt;

@@ -38,6 +38,7 @@ CREATE TABLE IF NOT EXISTS records (
   PRIMARY KEY (shop, store, id)
 );
 CREATE INDEX IF NOT EXISTS records_by_seq ON records (shop, seq);
+CREATE INDEX IF NOT EXISTS records_by_store_seq ON records (shop, store, seq);
 CREATE TABLE IF NOT EXISTS known_keys (
   shop TEXT PRIMARY KEY,
   digest TEXT NOT NULL
@@ -117,6 +118,12 @@ public:
     std::int64_t lastSequence() override {
         const auto r = m_work.exec_params("SELECT seq FROM shops WHERE shop=$1", m_shop);
         return r.empty() ? 0 : r[0][0].as<std::int64_t>();
+    }
+
+    std::int64_t lastChangeOf(const std::string& store) override {
+        const auto r = m_work.exec_params(
+            "SELECT COALESCE(MAX(seq), 0) FROM records WHERE shop=$1 AND store=$2", m_shop, store);
+        return r[0][0].as<std::int64_t>();
     }
 
 private:

@@ -89,6 +89,7 @@ CREATE TABLE IF NOT EXISTS records (
   PRIMARY KEY (shop, store, id)
 );
 CREATE INDEX IF NOT EXISTS records_by_seq ON records (shop, seq);
+CREATE INDEX IF NOT EXISTS records_by_store_seq ON records (shop, store, seq);
 CREATE TABLE IF NOT EXISTS known_keys (
   shop TEXT PRIMARY KEY,
   digest TEXT NOT NULL
@@ -168,6 +169,12 @@ public:
     std::int64_t lastSequence() override {
         Statement q(m_db, "SELECT seq FROM shops WHERE shop=?");
         q.bind(1, m_shop);
+        return q.step() ? q.integer(0) : 0;
+    }
+
+    std::int64_t lastChangeOf(const std::string& store) override {
+        Statement q(m_db, "SELECT COALESCE(MAX(seq), 0) FROM records WHERE shop=? AND store=?");
+        q.bind(1, m_shop).bind(2, store);
         return q.step() ? q.integer(0) : 0;
     }
 
