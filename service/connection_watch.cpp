@@ -3,9 +3,11 @@
 // closes it as it would any connection the client ended.
 #include "connection_watch.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <arpa/inet.h>
+#include <linux/tcp.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -29,8 +31,12 @@ std::string numeric(const sockaddr_storage& address, socklen_t size, int& port) 
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(int port, std::chrono::milliseconds deadline)
-    : m_port(port), m_deadline(deadline), m_thread([this] { run(); }) {}
+ConnectionWatch::ConnectionWatch(int port, std::chrono::milliseconds deadline,
+                                 std::uint64_t bytesPerSecond)
+    : m_port(port),
+      m_deadline(deadline),
+      m_bytesPerSecond(std::max<std::uint64_t>(1, bytesPerSecond)),
+      m_thread([this] { run(); }) {}
 
 ConnectionWatch::~ConnectionWatch() {
     {
@@ -98,12 +104,26 @@ void ConnectionWatch::scan() {
     for (auto& [peer, entry] : m_peers)
         entry.seen = false;
     forEachConnection([&](int fd, const std::string& peer) {
-        auto& entry = m_peers.try_emplace(peer, Entry{false, now, true}).first->second;
+        auto& entry = m_peers.try_emplace(peer, Entry{.since = now}).first->second;
         entry.seen = true;
         // Bytes the service has not read yet wait on the service, not on the client: the
         // connection waits for a free thread.
         int waiting = 0;
         if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) entry.since = now;
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && size == sizeof info) {
+            if (entry.counted && info.tcpi_bytes_acked > entry.acked) {
+                entry.since = now;
+            } else if (entry.counted && info.tcpi_bytes_received > entry.received) {
+                const auto earned = std::chrono::microseconds(
+                    (info.tcpi_bytes_received - entry.received) * 1000000 / m_bytesPerSecond);
+                entry.since = std::min(now, entry.since + earned);
+            }
+            entry.counted = true;
+            entry.received = info.tcpi_bytes_received;
+            entry.acked = info.tcpi_bytes_acked;
+        }
         if (!entry.busy && now - entry.since > m_deadline) shutdown(fd, SHUT_RDWR);
     });
     // Closed connections are forgotten, so the table holds only the open ones.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,8 +16,10 @@ namespace service {
 class ConnectionWatch {
 public:
     // Watches the accepted connections of the listening port: one that spends more than
-    // `deadline` between requests, reading a request or writing a reply without progress is shut.
-    ConnectionWatch(int port, std::chrono::milliseconds deadline);
+    // `deadline` between its opening or last answer and its next whole request is shut. Bytes
+    // that arrive earn time at `bytesPerSecond`, so a large body on a slow line passes while a
+    // trickle does not; an answer the client takes in, however slowly, is progress too.
+    ConnectionWatch(int port, std::chrono::milliseconds deadline, std::uint64_t bytesPerSecond);
     ~ConnectionWatch();
     ConnectionWatch(const ConnectionWatch&) = delete;
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -38,6 +41,9 @@ private:
         bool busy = false;
         std::chrono::steady_clock::time_point since;
         bool seen = false;
+        bool counted = false;  // received and acked hold the last scan's counts
+        std::uint64_t received = 0;
+        std::uint64_t acked = 0;
     };
     void run();
     void scan();
@@ -47,6 +53,7 @@ private:
 
     int m_port;
     std::chrono::milliseconds m_deadline;
+    std::uint64_t m_bytesPerSecond;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;

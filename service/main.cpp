@@ -249,8 +249,9 @@ int main(int argc, char** argv) {
                          : (server->bind_to_port(options.host, options.port) ? options.port : -1);
     if (port < 0) fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
     widenBacklog();
-    // A request must arrive whole within 10 s of the connection's last reply (or its opening).
-    service::ConnectionWatch watch(port, std::chrono::seconds(10));
+    // A request must arrive whole within 10 s of the connection's last reply (or its opening),
+    // and a few more for every 16 KB it brings.
+    service::ConnectionWatch watch(port, std::chrono::seconds(10), 16 * 1024);
     service::installRoutes(
         *server, {api, shop, codes},
         {.behindProxy = options.behindProxy, .releases = options.releases, .watch = &watch});

@@ -139,6 +139,27 @@ TEST_P(HostileClients, TricklingConnectionsAreCutAndOthersAreServed) {
     EXPECT_EQ(cut, 8);
 }
 
+// A device on a slow line that sends a large batch steadily is not taken for a trickler, although
+// its upload takes longer than a request may take to arrive.
+TEST_P(HostileClients, ASteadySlowUploadPasses) {
+    setUpShop();
+    const auto device = RawClient(m_service.port()).connect(password);
+    ASSERT_GT(device, 0);
+    const std::string piece(20 * 1024, ' ');
+    const std::string json = R"({"device":)" + std::to_string(device) + R"(,"since":0,"ops":[]})";
+    const std::size_t pieces = 24;
+    RawSocket s(m_service.port());
+    ASSERT_TRUE(s.send("POST /api/sync HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                       password + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                       std::to_string(json.size() + pieces * piece.size()) + "\r\n\r\n" + json));
+    for (std::size_t i = 0; i < pieces; ++i) {
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(s.send(piece)) << "cut after " << i << " pieces";
+    }
+    const std::string reply = s.receive(10s, "}");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HostileClients, ::testing::Values("sqlite", "postgres"),
                          backendName);
 
