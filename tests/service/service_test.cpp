@@ -3,7 +3,6 @@
 #include <atomic>
 #include <map>
 #include <random>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -193,17 +192,12 @@ TEST_P(Service, WrongPasswordsAreLimitedPerAddress) {
 TEST_P(Service, WrongPasswordsSentAtOnceGetNoMoreChecksThanTheLimit) {
     RawClient c = client();
     shopWithDevice(c);
-    std::vector<std::thread> guesses;
     std::atomic<int> checked = 0;
-    for (int i = 0; i < 40; ++i)
-        guesses.emplace_back([&, i] {
-            const RawReply r =
-                client().post("connect", Json::object(), "guess-" + std::to_string(i));
-            if (r.status == 401) ++checked;
-            EXPECT_TRUE(r.status == 401 || r.status == 429) << r.text;
-        });
-    for (auto& t : guesses)
-        t.join();
+    atOnce(40, [&](int i) {
+        const RawReply r = client().post("connect", Json::object(), "guess-" + std::to_string(i));
+        if (r.status == 401) ++checked;
+        EXPECT_TRUE(r.status == 401 || r.status == 429) << r.text;
+    });
     EXPECT_EQ(checked, 10);
 }
 
@@ -283,11 +277,7 @@ TEST_P(Service, RequestsPassAtOnceAfterPostgresRestarts) {
     RawClient c = client();
     const auto device = shopWithDevice(c);
     // Several connections in the pool, as under load.
-    std::vector<std::thread> load;
-    for (int i = 0; i < 8; ++i)
-        load.emplace_back([&] { EXPECT_TRUE(client().sync(password, device, 0).ok()); });
-    for (auto& t : load)
-        t.join();
+    atOnce(8, [&](int) { EXPECT_TRUE(client().sync(password, device, 0).ok()); });
     ASSERT_TRUE(pgCluster().restart());
     for (int i = 0; i < 14; ++i) {
         const RawReply r = client().sync(password, device, 0);

@@ -3,7 +3,6 @@
 // shops, bad orders and the order limit.
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
@@ -318,14 +317,10 @@ TEST_P(ShopPageTest, OrdersSentAtOnceGetNoMoreThanTheLimit) {
     syncedShop(c);
     const Json body = order(Json::array({{{"variantId", 11}, {"qty", 1}}}));
     std::atomic<int> placed = 0;
-    std::vector<std::thread> customers;
-    for (int i = 0; i < 30; ++i)
-        customers.emplace_back([&] {
-            RawClient customer = client();
-            if (placeOrder(customer, body).ok()) ++placed;
-        });
-    for (auto& t : customers)
-        t.join();
+    atOnce(30, [&](int) {
+        RawClient customer = client();
+        if (placeOrder(customer, body).ok()) ++placed;
+    });
     EXPECT_EQ(placed, 10);
 }
 

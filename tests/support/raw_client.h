@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -89,3 +91,14 @@ private:
     int m_port;
     std::string m_prefix;
 };
+
+// Runs request(i) for every i below n, all at once on their own threads, and waits for them: for
+// tests of what a burst of clients gets.
+template <typename F>
+void atOnce(int n, F request) {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < n; ++i)
+        clients.emplace_back(request, i);
+    for (auto& t : clients)
+        t.join();
+}
