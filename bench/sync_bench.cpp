@@ -190,7 +190,9 @@ Load helloWorld() {
 void report(const char* backend, const std::string& url, const std::string& baselineUrl,
             const Load& hello) {
     ServiceProcess service;
-    if (!service.start(QString::fromStdString(url))) {
+    // Every shop of the bench is set up from this one address.
+    if (!service.start(QString::fromStdString(url), 0,
+                       {QStringLiteral("--setups-per-day"), QStringLiteral("1000")})) {
         std::printf("%s: the service did not start\n", backend);
         return;
     }

@@ -18,6 +18,10 @@ ApiResponse ok(Json reply) {
     return {200, reply.dump()};
 }
 
+std::string unreachable() {
+    return errorBody("The sync server could not reach its database. Try again later.");
+}
+
 std::string bearerKey(const std::string& header) {
     const std::string prefix = "Bearer ";
     if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0) return {};
@@ -55,10 +59,28 @@ std::string errorBody(const std::string& message) {
     return body.dump();
 }
 
-Api::Api(Storage& storage)
-    : m_storage(storage), m_limiter(10, 100, std::chrono::minutes(15), [] {
-          return std::chrono::steady_clock::now();
-      }) {}
+Api::Api(Storage& storage, SetupRules rules)
+    : m_storage(storage),
+      m_limiter(10, 100, std::chrono::minutes(15), [] { return std::chrono::steady_clock::now(); }),
+      // Each new shop costs a slow hash and a row.
+      m_setups(rules.perDay, rules.perDay * 4, std::chrono::hours(24),
+               [] { return std::chrono::steady_clock::now(); }),
+      m_setupToken(std::move(rules.token)) {}
+
+std::optional<ApiResponse> Api::admit(const ApiRequest& request) {
+    try {
+        const bool get = request.call == "status";
+        if (request.method != (get ? "GET" : "POST"))
+            return ApiResponse{
+                405, errorBody("Use " + std::string(get ? "GET" : "POST") + " for this call.")};
+        if (request.call == "connect" || request.call == "sync") checkKey(request);
+        return std::nullopt;
+    } catch (const ApiError& e) {
+        return ApiResponse{e.status(), errorBody(e.what())};
+    } catch (const StorageError&) {
+        return ApiResponse{503, unreachable()};
+    }
+}
 
 ApiResponse Api::handle(const ApiRequest& request) {
     try {
@@ -75,7 +97,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
     } catch (const Json::exception&) {
         return {400, errorBody("The request is not valid.")};
     } catch (const StorageError&) {
-        return {503, errorBody("The sync server could not reach its database. Try again later.")};
+        return {503, unreachable()};
     }
 }
 
@@ -94,8 +116,16 @@ ApiResponse Api::setup(const ApiRequest& request) {
     if (characters(password) < minPasswordChars)
         throw ApiError(400, "The sync password needs at least 8 characters.");
     if (password.size() > maxPasswordBytes) throw ApiError(400, "The sync password is too long.");
+    if (!m_setupToken.empty()) {
+        const auto token = body.find("setupToken");
+        if (token == body.end() || !token->is_string() ||
+            !sameText(token->get_ref<const std::string&>(), m_setupToken))
+            throw ApiError(403, "This sync server needs its setup token to add a shop.");
+    }
     if (m_storage.credentials(request.shop))
         throw ApiError(409, "Sync is already set up for this shop.");
+    if (!m_setups.take(request.client, networkOf(request.client)))
+        throw ApiError(429, "Too many shops were set up from this connection. Try again tomorrow.");
     if (!m_storage.createShop(request.shop, hashPassword(password)))
         throw ApiError(409, "Sync is already set up for this shop.");
     return ok(Json::object());
@@ -113,13 +143,14 @@ void Api::checkKey(const ApiRequest& request) {
         const auto it = m_verified.find(request.shop);
         if (it != m_verified.end() && sameText(it->second, digest)) return;
     }
-    // Only the slow check counts against the limits, so devices that already hold the right
-    // key keep working while somebody guesses.
-    if (!m_limiter.allowed(request.client, request.shop))
-        throw ApiError(429, "Too many wrong sync passwords. Try again in a few minutes.");
-    if (!verifyPassword(key, *credentials)) {
-        m_limiter.failed(request.client, request.shop);
-        throw ApiError(401, "Wrong sync password.");
+    // Only the slow check counts against the limits, so devices that hold the right key keep
+    // working while somebody guesses, also after a restart: the key's digest is in storage.
+    if (!m_storage.knownKey(request.shop, digest)) {
+        if (!m_limiter.take(request.client, request.shop))
+            throw ApiError(429, "Too many wrong sync passwords. Try again in a few minutes.");
+        if (!verifyPassword(key, *credentials)) throw ApiError(401, "Wrong sync password.");
+        m_limiter.giveBack(request.client, request.shop);
+        m_storage.rememberKey(request.shop, digest);
     }
     std::lock_guard lock(m_mutex);
     m_verified[request.shop] = digest;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "attempt_limiter.h"
@@ -27,10 +28,21 @@ struct ApiResponse {
     std::string body;  // always a JSON object
 };
 
+// Who may create shops.
+struct SetupRules {
+    // When not empty, the setup body must carry it as `setupToken`.
+    std::string token;
+    // Shops created a day from one client address; four times as many from its network.
+    int perDay = 5;
+};
+
 class Api {
 public:
-    explicit Api(Storage& storage);
+    Api(Storage& storage, SetupRules rules);
     ApiResponse handle(const ApiRequest& request);
+    // What can be told from the headers alone: the method, and for connect and sync the key.
+    // The refusal, or none when the body may be read.
+    std::optional<ApiResponse> admit(const ApiRequest& request);
 
 private:
     ApiResponse status(const ApiRequest& request);
@@ -42,6 +54,8 @@ private:
 
     Storage& m_storage;
     AttemptLimiter m_limiter;
+    AttemptLimiter m_setups;  // shops created, by client address and by its network
+    std::string m_setupToken;
     std::mutex m_mutex;
     // Per shop, the quick digest of the last key that passed the slow check.
     std::map<std::string, std::string> m_verified;

@@ -17,7 +17,11 @@ public:
 
     // False while the address or the shop has used up its wrong tries of the window.
     bool allowed(const std::string& address, const std::string& shop);
-    void failed(const std::string& address, const std::string& shop);
+    // Counts a try against both limits at once, before the try is made, so tries that arrive
+    // together cannot all pass one check; false (counting nothing) when either limit is used up.
+    bool take(const std::string& address, const std::string& shop);
+    // Takes back a try that turned out not to count (the right password, an order not placed).
+    void giveBack(const std::string& address, const std::string& shop);
 
 private:
     struct Count {
@@ -26,6 +30,7 @@ private:
     };
     bool within(std::map<std::string, Count>& counts, const std::string& key, int limit);
     void add(std::map<std::string, Count>& counts, const std::string& key);
+    static void remove(std::map<std::string, Count>& counts, const std::string& key);
 
     int m_perAddress;
     int m_perShop;
@@ -35,5 +40,9 @@ private:
     std::map<std::string, Count> m_byAddress;
     std::map<std::string, Count> m_byShop;
 };
+
+// The network an address belongs to, as one provider hands them out: the first three parts of
+// an IPv4 address, the first 48 bits of an IPv6 one. The address itself when it is neither.
+std::string networkOf(const std::string& address);
 
 }  // namespace service

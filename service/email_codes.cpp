@@ -84,9 +84,10 @@ std::string codeMailText(const std::string& code) {
            "can ignore this mail; nobody can use your account without it.\r\n";
 }
 
-EmailCodes::EmailCodes(Mail mail, Clock clock)
+EmailCodes::EmailCodes(Mail mail, Clock clock, ShopExists shopExists)
     : m_mail(std::move(mail)),
       m_clock(clock),
+      m_shopExists(std::move(shopExists)),
       // Per hour: 20 codes from one client address, 5 to one e-mail address.
       m_sends(20, 5, std::chrono::hours(1), clock) {
     unsigned char secret[32];
@@ -113,12 +114,20 @@ ApiResponse EmailCodes::send(const std::string& shop, const std::string& request
         return refuse(503,
                       "This server cannot send email codes: no mail server is set up. Ask the "
                       "owner or an admin to set a new password for you (menu > Users).");
-    const std::string key = shop + '\n' + *to;
-    if (!m_sends.allowed(client, key))
+    try {
+        if (!m_shopExists(shop)) return refuse(404, "Sync is not set up for this shop.");
+    } catch (const StorageError&) {
+        return refuse(503, "The sync server could not reach its database. Try again later.");
+    }
+    // An inbox is one, whichever shop path the request names.
+    if (!m_sends.take(client, *to))
         return refuse(429, "Too many codes were sent. Wait an hour and try again.");
     const auto code = newCode();
-    if (!code) return refuse(503, "The server could not make a code. Try again.");
-    m_sends.failed(client, key);
+    if (!code) {
+        m_sends.giveBack(client, *to);
+        return refuse(503, "The server could not make a code. Try again.");
+    }
+    const std::string key = shop + '\n' + *to;
     if (const auto problem = m_mail(*to, *code))
         return refuse(502, "The code could not be mailed. Check the address and try again.");
     std::lock_guard lock(m_mutex);

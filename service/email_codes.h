@@ -23,7 +23,10 @@ public:
     using Mail = std::function<std::optional<std::string>(const std::string& address,
                                                           const std::string& code)>;
 
-    EmailCodes(Mail mail, Clock clock);
+    // Whether the shop path names a shop whose sync is set up; codes go only to such shops.
+    using ShopExists = std::function<bool(const std::string& shop)>;
+
+    EmailCodes(Mail mail, Clock clock, ShopExists shopExists);
 
     // {"email"}: mails a new code; the address's earlier code ends.
     ApiResponse send(const std::string& shop, const std::string& body, const std::string& client);
@@ -43,8 +46,9 @@ private:
 
     Mail m_mail;
     Clock m_clock;
-    std::string m_secret;  // keys the code hashes; made at start, never leaves memory
-    AttemptLimiter m_sends;
+    ShopExists m_shopExists;
+    std::string m_secret;    // keys the code hashes; made at start, never leaves memory
+    AttemptLimiter m_sends;  // by client and by e-mail address, whatever the shop
     std::mutex m_mutex;
     std::map<std::string, Code> m_codes;  // by shop and address
 };

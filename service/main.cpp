@@ -4,15 +4,19 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include <curl/curl.h>
 #include <httplib.h>
 
 #include "api.h"
+#include "connection_watch.h"
 #include "email_codes.h"
 #include "mailer.h"
 #include "releases.h"
@@ -28,9 +32,10 @@ struct Options {
     int port = 8080;
     std::string cert;
     std::string key;
-    int threads = 16;
+    int threads = 64;
     bool behindProxy = false;
     std::string releases = "releases";
+    service::SetupRules setup;
     service::MailSettings mail;
 };
 
@@ -40,10 +45,13 @@ const char* const usage = R"(Usage: zelmar-service [options]
   --port N         port to listen on (default 8080; 0 picks a free one)
   --cert FILE      certificate (PEM) for HTTPS; needs --key
   --key FILE       private key (PEM) for HTTPS
-  --threads N      requests served at once (default 16)
+  --threads N      connections served at once (default 64)
   --behind-proxy   take the client's address from X-Forwarded-For (for the wrong-password
                    limit); only behind a reverse proxy that sets it
   --releases DIR   folder of the published desktop release (default releases)
+  --setup-token-file FILE     a new shop's setup must send the first line of FILE as
+                              setupToken (for a shared service)
+  --setups-per-day N          shops one client address may set up a day (default 5)
   --smtp-server HOST          mail server for the e-mail codes (none: codes are refused)
   --smtp-port N               its port (default 587; 465 for TLS from the start)
   --smtp-user NAME            login at the mail server (then only over TLS)
@@ -58,16 +66,25 @@ Usage: zelmar-service publish --installer FILE --build N [--version TEXT] [--not
 Copies the installer into the releases folder and writes its version.json.
 )";
 
+// The HTTP library listens with a backlog of 5, so a burst of new connections would wait for
+// SYN retries; listening again on the bound socket widens the queue.
+template <class Base>
+class WideServer : public Base {
+public:
+    using Base::Base;
+    void widenBacklog() { ::listen(this->svr_sock_, SOMAXCONN); }
+};
+
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "zelmar-service: " << message << "\n";
     std::exit(2);
 }
 
-// The first line of the file, so the password never shows in the process list.
-std::string passwordFrom(const std::string& path) {
+// The first line of the file, so a secret never shows in the process list.
+std::string firstLine(const std::string& path, const std::string& what) {
     std::ifstream in(path);
     std::string line;
-    if (!in || !std::getline(in, line)) fail("cannot read the SMTP password from " + path);
+    if (!in || !std::getline(in, line)) fail("cannot read " + what + " from " + path);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
@@ -106,6 +123,11 @@ Options parse(int argc, char** argv) {
             o.behindProxy = true;
         else if (arg == "--releases")
             o.releases = value();
+        else if (arg == "--setup-token-file") {
+            o.setup.token = firstLine(value(), "the setup token");
+            if (o.setup.token.empty()) fail("the setup token file is empty");
+        } else if (arg == "--setups-per-day")
+            o.setup.perDay = std::max(1, number(value(), "number of setups"));
         else if (arg == "--smtp-server")
             o.mail.server = value();
         else if (arg == "--smtp-port")
@@ -113,7 +135,7 @@ Options parse(int argc, char** argv) {
         else if (arg == "--smtp-user")
             o.mail.user = value();
         else if (arg == "--smtp-password-file")
-            o.mail.password = passwordFrom(value());
+            o.mail.password = firstLine(value(), "the SMTP password");
         else if (arg == "--smtp-from")
             o.mail.from = value();
         else if (arg == "--help") {
@@ -181,7 +203,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         fail(e.what());
     }
-    service::Api api(*storage);
+    service::Api api(*storage, options.setup);
     service::ShopPage shop(*storage);
     service::EmailCodes::Mail mail;
     if (!options.mail.server.empty())
@@ -192,27 +214,47 @@ int main(int argc, char** argv) {
             if (problem) std::cerr << "zelmar-service: mail not sent: " << *problem << std::endl;
             return problem;
         };
-    service::EmailCodes codes(mail, [] { return std::chrono::steady_clock::now(); });
+    service::EmailCodes codes(
+        mail, [] { return std::chrono::steady_clock::now(); },
+        // The root shop takes codes before its sync is set up: a lone device recovers through it.
+        [&storage](const std::string& name) {
+            return name.empty() || storage->credentials(name).has_value();
+        });
 
     std::unique_ptr<httplib::Server> server;
+    std::function<void()> widenBacklog;
     if (options.cert.empty()) {
-        server = std::make_unique<httplib::Server>();
+        auto plain = std::make_unique<WideServer<httplib::Server>>();
+        widenBacklog = [s = plain.get()] { s->widenBacklog(); };
+        server = std::move(plain);
     } else {
-        auto ssl = std::make_unique<httplib::SSLServer>(options.cert.c_str(), options.key.c_str());
+        auto ssl = std::make_unique<WideServer<httplib::SSLServer>>(options.cert.c_str(),
+                                                                    options.key.c_str());
         if (!ssl->is_valid()) fail("cannot use the certificate and key");
+        widenBacklog = [s = ssl.get()] { s->widenBacklog(); };
         server = std::move(ssl);
     }
+    // Every open connection holds a thread of the pool, also while it idles between requests.
     const int threads = options.threads;
     server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Replies go out at once instead of waiting for the client's delayed acknowledgement.
     server->set_tcp_nodelay(true);
-    service::installRoutes(*server, {api, shop, codes},
-                           {.behindProxy = options.behindProxy, .releases = options.releases});
+    // Devices and the load balancer keep connections open for many requests.
+    server->set_keep_alive_max_count(1000);
+    server->set_keep_alive_timeout(5);
+    server->set_read_timeout(5);
 
     const int port = options.port == 0
                          ? server->bind_to_any_port(options.host)
                          : (server->bind_to_port(options.host, options.port) ? options.port : -1);
     if (port < 0) fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
+    widenBacklog();
+    // A request must arrive whole within 10 s of the connection's last reply (or its opening),
+    // and a few more for every 16 KB it brings.
+    service::ConnectionWatch watch(port, std::chrono::seconds(10), 16 * 1024);
+    service::installRoutes(
+        *server, {api, shop, codes},
+        {.behindProxy = options.behindProxy, .releases = options.releases, .watch = &watch});
 
     std::thread stopper([&] {
         int signal = 0;

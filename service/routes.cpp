@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
+#include "connection_watch.h"
 #include "releases.h"
 #include "web_files.h"
 
@@ -18,6 +20,11 @@ namespace {
 
 constexpr std::size_t maxOrderBytes = 64 * 1024;
 constexpr std::size_t maxCodeBytes = 4 * 1024;
+// Setup and connect carry only a password or a device name.
+constexpr std::size_t maxSmallBytes = 4 * 1024;
+// Reading and dropping a refused body this large costs little, and lets a client that sent a
+// slightly too large sync read its answer.
+constexpr std::size_t maxDroppedBytes = 33 * 1024 * 1024;
 
 std::string clientAddress(const httplib::Request& req, bool behindProxy) {
     if (behindProxy) {
@@ -51,6 +58,10 @@ std::string statusText(int status) {
 
 const char* const shopRoot = R"(/(?:s/([A-Za-z0-9_-]{1,64})/)?)";
 
+std::string peerOf(const httplib::Request& req) {
+    return ConnectionWatch::peerOf(req.remote_addr, req.remote_port);
+}
+
 std::string shopOf(const httplib::Request& req) {
     return req.matches[1].matched ? req.matches[1].str() : std::string();
 }
@@ -69,6 +80,97 @@ void pageHeaders(httplib::Response& res) {
                    "frame-ancestors 'none'");
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "same-origin");
+}
+
+bool jsonBody(const httplib::Request& req) {
+    std::string type = req.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ')
+        type.pop_back();
+    for (char& c : type)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return type == "application/json";
+}
+
+// Whether the browser says the request comes from a page of this very host. Behind a proxy the
+// host the browser used is the one the proxy passes on.
+bool sameOrigin(const httplib::Request& req, bool behindProxy) {
+    const std::string origin = req.get_header_value("Origin");
+    const auto scheme = origin.find("://");
+    if (scheme == std::string::npos) return false;
+    const std::string forwarded = behindProxy ? req.get_header_value("X-Forwarded-Host") : "";
+    const std::string host = forwarded.empty() ? req.get_header_value("Host") : forwarded;
+    return !host.empty() && origin.compare(scheme + 3, std::string::npos, host) == 0;
+}
+
+// Answers, then ends the connection: what is left of the request's body must not be taken for
+// the next request.
+void closeAfter(const httplib::Request& req, httplib::Response& res, const ApiResponse& response,
+                ConnectionWatch* watch) {
+    res.status = response.status;
+    res.set_header("Connection", "close");
+    auto body = std::make_shared<const std::string>(response.body);
+    res.set_content_provider(
+        body->size(), "application/json",
+        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, length);
+        },
+        // Called once the answer is written.
+        [watch, peer = peerOf(req)](bool) {
+            if (watch) watch->cut(peer);
+        });
+}
+
+std::optional<std::uint64_t> declaredLength(const httplib::Request& req) {
+    if (!req.has_header("Content-Length")) return std::nullopt;
+    return req.get_header_value<std::uint64_t>("Content-Length");
+}
+
+// Refuses a request whose body was not read. A body of up to maxDroppedBytes is read and
+// dropped, never kept, so the client gets its answer on a connection that stays usable; a
+// larger one ends the connection.
+void refuse(const httplib::Request& req, httplib::Response& res,
+            const httplib::ContentReader* reader, ConnectionWatch* watch,
+            const ApiResponse& response) {
+    const auto declared = declaredLength(req);
+    bool dropped = false;
+    if (reader && (!declared || *declared <= maxDroppedBytes)) {
+        std::size_t seen = 0;
+        dropped = (*reader)([&](const char*, std::size_t size) {
+            seen += size;
+            return seen <= maxDroppedBytes;
+        });
+    }
+    if (dropped)
+        reply(res, response);
+    else
+        closeAfter(req, res, response, watch);
+}
+
+// The body, kept only up to `cap` bytes however it is sent, with or without a length; none (and
+// the refusal in res) when it is larger.
+std::optional<std::string> readBody(const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& reader, std::size_t cap,
+                                    ConnectionWatch* watch,
+                                    const std::string& tooLargeText = statusText(413)) {
+    const ApiResponse tooLarge{413, errorBody(tooLargeText)};
+    if (const auto declared = declaredLength(req); declared && *declared > cap) {
+        refuse(req, res, &reader, watch, tooLarge);
+        return std::nullopt;
+    }
+    std::string body;
+    bool over = false;
+    const bool whole = reader([&](const char* data, std::size_t size) {
+        over = body.size() + size > cap;
+        if (!over) body.append(data, size);
+        return !over;
+    });
+    if (!whole) {
+        closeAfter(req, res, over ? tooLarge : ApiResponse{400, errorBody(statusText(400))}, watch);
+        return std::nullopt;
+    }
+    if (watch) watch->busy(peerOf(req));
+    return body;
 }
 
 void webPage(httplib::Response& res, const char* name) {
@@ -95,6 +197,7 @@ void installShop(httplib::Server& server, ShopPage& shop, const RouteOptions& op
                    reply(res, shop.catalogue(shopOf(req)));
                    // Stock and prices change with every sync.
                    res.set_header("Cache-Control", "no-cache");
+                   res.set_header("X-Content-Type-Options", "nosniff");
                });
     server.Get(root + R"(shop/photo/([0-9]{1,18}))",
                [&shop](const httplib::Request& req, httplib::Response& res) {
@@ -117,28 +220,38 @@ void installShop(httplib::Server& server, ShopPage& shop, const RouteOptions& op
                    }
                    res.set_content(photo->jpeg, "image/jpeg");
                });
-    server.Post(
-        root + "shop/order", [&shop, options](const httplib::Request& req, httplib::Response& res) {
-            if (req.body.size() > maxOrderBytes) {
-                reply(res, {413, errorBody("The order is too large.")});
-                return;
-            }
-            reply(res, shop.order(shopOf(req), req.body, clientAddress(req, options.behindProxy)));
-        });
+    server.Post(root + "shop/order", [&shop, options](const httplib::Request& req,
+                                                      httplib::Response& res,
+                                                      const httplib::ContentReader& reader) {
+        // Another site could make its visitors' browsers post a form or a text/plain body
+        // here; a JSON body from the page's own origin cannot be sent that way.
+        if (!jsonBody(req)) {
+            refuse(req, res, &reader, options.watch, {415, errorBody("Send the order as JSON.")});
+            return;
+        }
+        if (!sameOrigin(req, options.behindProxy)) {
+            refuse(req, res, &reader, options.watch,
+                   {403, errorBody("Orders are taken only from the shop's own page.")});
+            return;
+        }
+        const auto body =
+            readBody(req, res, reader, maxOrderBytes, options.watch, "The order is too large.");
+        if (!body) return;
+        reply(res, shop.order(shopOf(req), *body, clientAddress(req, options.behindProxy)));
+    });
 }
 
 void installCodes(httplib::Server& server, EmailCodes& codes, const RouteOptions& options) {
     server.Post(std::string(shopRoot) + "api/otp/(send|check)",
-                [&codes, options](const httplib::Request& req, httplib::Response& res) {
-                    if (req.body.size() > maxCodeBytes) {
-                        reply(res, {413, errorBody(statusText(413))});
-                        return;
-                    }
+                [&codes, options](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+                    const auto body = readBody(req, res, reader, maxCodeBytes, options.watch);
+                    if (!body) return;
                     const std::string shop = shopOf(req);
                     reply(res,
                           req.matches[2].str() == "send"
-                              ? codes.send(shop, req.body, clientAddress(req, options.behindProxy))
-                              : codes.check(shop, req.body));
+                              ? codes.send(shop, *body, clientAddress(req, options.behindProxy))
+                              : codes.check(shop, *body));
                 });
 }
 
@@ -157,34 +270,38 @@ void installReleases(httplib::Server& server, const RouteOptions& options) {
                    text << in.rdbuf();
                    res.set_content(text.str(), "application/json");
                });
-    server.Get(std::string(shopRoot) + R"(download/ZELMAR-Setup\.exe)",
-               [folder](const httplib::Request&, httplib::Response& res) {
-                   // The file stays open for the whole download, so a release published
-                   // meanwhile replaces it for later downloads only.
-                   std::shared_ptr<std::FILE> file(
-                       std::fopen((folder / installerFile).c_str(), "rb"), [](std::FILE* f) {
-                           if (f) std::fclose(f);
-                       });
-                   if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
-                       reply(res, {404, errorBody("No release is published yet.")});
-                       return;
-                   }
-                   const long size = std::ftell(file.get());
-                   std::rewind(file.get());
-                   res.set_header("Cache-Control", "no-cache");
-                   res.set_header("Content-Disposition", "attachment; filename=ZELMAR-Setup.exe");
-                   res.set_content_provider(
-                       static_cast<std::size_t>(size), "application/octet-stream",
-                       [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                           char buffer[1 << 16];
-                           if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0)
-                               return false;
-                           const std::size_t n =
-                               std::fread(buffer, 1, std::min(length, sizeof buffer), file.get());
-                           if (n == 0) return false;
-                           return sink.write(buffer, n);
-                       });
-               });
+    server.Get(
+        std::string(shopRoot) + R"(download/ZELMAR-Setup\.exe)",
+        [folder, watch = options.watch](const httplib::Request& req, httplib::Response& res) {
+            // The file stays open for the whole download, so a release published
+            // meanwhile replaces it for later downloads only.
+            std::shared_ptr<std::FILE> file(std::fopen((folder / installerFile).c_str(), "rb"),
+                                            [](std::FILE* f) {
+                                                if (f) std::fclose(f);
+                                            });
+            if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
+                reply(res, {404, errorBody("No release is published yet.")});
+                return;
+            }
+            const long size = std::ftell(file.get());
+            std::rewind(file.get());
+            res.set_header("Cache-Control", "no-cache");
+            res.set_header("Content-Disposition", "attachment; filename=ZELMAR-Setup.exe");
+            res.set_content_provider(
+                static_cast<std::size_t>(size), "application/octet-stream",
+                [file, watch, peer = peerOf(req)](std::size_t offset, std::size_t length,
+                                                  httplib::DataSink& sink) {
+                    // A long download is not a stalled one while it moves.
+                    if (watch) watch->progress(peer);
+                    char buffer[1 << 16];
+                    if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0)
+                        return false;
+                    const std::size_t n =
+                        std::fread(buffer, 1, std::min(length, sizeof buffer), file.get());
+                    if (n == 0) return false;
+                    return sink.write(buffer, n);
+                });
+        });
 }
 
 }  // namespace
@@ -195,26 +312,66 @@ void installRoutes(httplib::Server& server, Services services, const RouteOption
     installReleases(server, options);
     Api& api = services.api;
     const std::string pattern = std::string(shopRoot) + "api/(status|setup|connect|sync)";
-    const auto handler = [&api, options](const httplib::Request& req, httplib::Response& res) {
-        ApiRequest request;
-        request.method = req.method;
-        request.shop = req.matches[1].matched ? req.matches[1].str() : std::string();
-        request.call = req.matches[2].str();
-        request.authorization = req.get_header_value("Authorization");
-        request.body = req.body;
-        request.client = clientAddress(req, options.behindProxy);
-        const ApiResponse response = api.handle(request);
-        res.status = response.status;
-        res.set_content(response.body, "application/json");
+    const auto request = [options](const httplib::Request& req) {
+        ApiRequest out;
+        out.method = req.method;
+        out.shop = shopOf(req);
+        out.call = req.matches[2].str();
+        out.authorization = req.get_header_value("Authorization");
+        out.client = clientAddress(req, options.behindProxy);
+        return out;
     };
-    server.Get(pattern, handler);
-    server.Post(pattern, handler);
-    server.Put(pattern, handler);
-    server.Delete(pattern, handler);
+    server.Get(pattern, [&api, request](const httplib::Request& req, httplib::Response& res) {
+        reply(res, api.handle(request(req)));
+    });
+    // The method and the key are checked from the headers, so a body is only read, and only a
+    // sync's large one, for a device that holds the shop's password.
+    const auto withBody = [&api, request, options](const httplib::Request& req,
+                                                   httplib::Response& res,
+                                                   const httplib::ContentReader& reader) {
+        ApiRequest call = request(req);
+        if (const auto refusal = api.admit(call)) {
+            refuse(req, res, &reader, options.watch, *refusal);
+            return;
+        }
+        auto body =
+            readBody(req, res, reader, call.call == "sync" ? options.maxBodyBytes : maxSmallBytes,
+                     options.watch);
+        if (!body) return;
+        call.body = std::move(*body);
+        reply(res, api.handle(call));
+    };
+    server.Post(pattern, withBody);
+    server.Put(pattern, withBody);
+    server.Delete(pattern, withBody);
+    // Any other request with a body is refused before a byte of it is kept.
+    ConnectionWatch* watch = options.watch;
+    const auto unknown = [watch](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) {
+        refuse(req, res, &reader, watch, {404, errorBody(statusText(404))});
+    };
+    server.Post(".*", unknown);
+    server.Put(".*", unknown);
+    server.Patch(".*", unknown);
+    server.Delete(".*", unknown);
+    server.set_pre_routing_handler([watch](const httplib::Request& req, httplib::Response& res) {
+        const bool hasBody = req.has_header("Transfer-Encoding") ||
+                             req.get_header_value<std::uint64_t>("Content-Length") > 0;
+        if (hasBody && (req.method == "GET" || req.method == "HEAD" || req.method == "OPTIONS")) {
+            closeAfter(req, res, {400, errorBody(statusText(400))}, watch);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Without a body the request is complete once its headers are in.
+        if (watch && !hasBody) watch->busy(peerOf(req));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_post_routing_handler([watch](const httplib::Request& req, httplib::Response&) {
+        if (watch) watch->progress(peerOf(req));
+    });
     server.set_payload_max_length(options.maxBodyBytes);
     // Whatever httplib refuses by itself (unknown path, too large) still answers JSON.
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
+        if (res.body.empty() && !res.content_provider_)
             res.set_content(errorBody(statusText(res.status)), "application/json");
     });
     server.set_exception_handler(

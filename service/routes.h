@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "api.h"
+#include "connection_watch.h"
 #include "email_codes.h"
 #include "shop_page.h"
 
@@ -18,6 +19,8 @@ struct RouteOptions {
     std::size_t maxBodyBytes = 32 * 1024 * 1024;
     // Where `publish` puts the desktop installer and its version file.
     std::string releases = "releases";
+    // Cuts connections that send their requests too slowly; none in tests of the routes alone.
+    ConnectionWatch* watch = nullptr;
 };
 
 struct Services {

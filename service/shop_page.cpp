@@ -2,6 +2,7 @@
 // into the shop's records.
 #include "shop_page.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -168,8 +169,9 @@ ApiResponse ok(Json reply) {
 
 ShopPage::ShopPage(Storage& storage)
     : m_storage(storage),
-      // Every placed order counts as a try: 10 an hour from one address, 500 for one shop.
-      m_orders(10, 500, std::chrono::hours(1), [] { return std::chrono::steady_clock::now(); }) {}
+      // Every placed order counts: 10 an hour from one address, 30 from one network to one shop.
+      // There is no limit for the whole shop, since customers elsewhere must not be shut out by it.
+      m_orders(10, 30, std::chrono::hours(1), [] { return std::chrono::steady_clock::now(); }) {}
 
 // The page's view of the shop's records as of sequence number seq.
 ShopPage::Catalogue ShopPage::build(ShopTxn& txn, std::int64_t seq) {
@@ -228,7 +230,10 @@ ShopPage::Catalogue ShopPage::build(ShopTxn& txn, std::int64_t seq) {
 
 bool ShopPage::current(const std::string& shop, std::shared_ptr<const Catalogue>& out) {
     return m_storage.inShop(shop, [&](ShopTxn& txn) {
-        const std::int64_t seq = txn.lastSequence();
+        // The page shows only these stores: bills, orders and the rest leave it as it is.
+        std::int64_t seq = 0;
+        for (const char* store : {"settings", "products", "variants"})
+            seq = std::max(seq, txn.lastChangeOf(store));
         {
             std::lock_guard lock(m_mutex);
             const auto it = m_catalogues.find(shop);
@@ -308,17 +313,29 @@ ApiResponse ShopPage::order(const std::string& shop, const std::string& requestB
             bool merged = false;
             for (auto& [known, pieces] : wanted)
                 if (known == *id) {
-                    pieces += *qty;
+                    pieces += std::min(*qty, maxPiecesPerLine + 1);
                     merged = true;
                 }
             if (!merged) wanted.emplace_back(*id, *qty);
+            // Checked as lines come in, so that adding up huge quantities cannot wrap around.
+            for (const auto& [known, pieces] : wanted)
+                if (pieces > maxPiecesPerLine)
+                    throw ApiError(400, "You can order at most 20 pieces of one item.");
         }
-        for (const auto& [id, pieces] : wanted)
-            if (pieces > maxPiecesPerLine)
-                throw ApiError(400, "You can order at most 20 pieces of one item.");
 
-        if (!m_orders.allowed(client, shop))
+        const std::string network = networkOf(client) + '\n' + shop;
+        if (!m_orders.take(client, network))
             throw ApiError(429, "Too many orders from this connection. Try again in an hour.");
+        // Only a placed order counts; whatever stops it below gives its try back.
+        struct Refund {
+            AttemptLimiter& limiter;
+            const std::string& client;
+            const std::string& network;
+            bool placed = false;
+            ~Refund() {
+                if (!placed) limiter.giveBack(client, network);
+            }
+        } refund{m_orders, client, network};
 
         std::int64_t key = 0;
         Json total;
@@ -358,7 +375,12 @@ ApiResponse ShopPage::order(const std::string& shop, const std::string& requestB
                 lines.push_back(std::move(line));
             }
             total = money(sum, whole);
-            key = txn.highestKey("orders") + 1;
+            // A device may have written the highest key there is: never wrap around onto an
+            // earlier order.
+            if (__builtin_add_overflow(txn.highestKey("orders"), 1, &key))
+                throw ApiError(503,
+                               "The online shop cannot take orders right now. Please call "
+                               "the shop.");
             Json record = Json::object();
             record["status"] = "new";
             record["at"] = moment();
@@ -371,7 +393,7 @@ ApiResponse ShopPage::order(const std::string& shop, const std::string& requestB
             txn.write("orders", key, record.dump());
         });
         if (!found) throw ApiError(404, "This shop has no online shop here.");
-        m_orders.failed(client, shop);
+        refund.placed = true;
         Json reply = Json::object();
         reply["order"] = "W-" + std::to_string(key);
         reply["total"] = total;

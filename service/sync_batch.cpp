@@ -89,7 +89,11 @@ Json addQuantity(const Json& a, const Json& b) {
     std::int64_t sum = 0;
     if (wa && wb && !__builtin_add_overflow(*wa, *wb, &sum)) return sum;
     const double da = a.is_number() ? a.get<double>() : 0.0;
-    return da + b.get<double>();
+    const double total = da + b.get<double>();
+    // JSON has no infinity: such a count would be stored as null.
+    if (!std::isfinite(total))
+        throw ApiError(400, "A stock change is not valid: the count would be too large.");
+    return total;
 }
 
 std::optional<Json> liveRecord(ShopTxn& txn, const std::string& store, std::int64_t id) {

@@ -69,6 +69,9 @@ public:
     // The shop's last sequence number: it changes with every write, so it dates anything
     // built from the shop's records.
     virtual std::int64_t lastSequence() = 0;
+    // The sequence number of the store's latest change; 0 when it never changed. Dates what is
+    // built from a few stores only, so changes elsewhere do not make it stale.
+    virtual std::int64_t lastChangeOf(const std::string& store) = 0;
 };
 
 class Storage {
@@ -77,6 +80,10 @@ public:
     virtual std::optional<Credentials> credentials(const std::string& shop) = 0;
     // False when the shop's sync exists already.
     virtual bool createShop(const std::string& shop, const Credentials& credentials) = 0;
+    // Whether the keyed digest of a key that passed the shop's slow check was stored, so the
+    // shop's devices are known again at once after a restart. Only digests are kept, never keys.
+    virtual bool knownKey(const std::string& shop, const std::string& digest) = 0;
+    virtual void rememberKey(const std::string& shop, const std::string& digest) = 0;
     // Gives out the shop's next device number (never reused); none when the shop has no sync.
     virtual std::optional<Joined> addDevice(const std::string& shop, const std::string& name) = 0;
     // Runs body as one transaction of the shop: committed when it returns, rolled back when it

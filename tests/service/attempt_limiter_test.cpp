@@ -15,7 +15,7 @@ protected:
 
     void fail(const std::string& address, const std::string& shop, int times) {
         for (int i = 0; i < times; ++i)
-            m_limiter.failed(address, shop);
+            EXPECT_TRUE(m_limiter.take(address, shop));
     }
 };
 
@@ -39,6 +39,16 @@ TEST_F(Limits, AShopIsProtectedFromGuessesSpreadOverManyAddresses) {
     EXPECT_TRUE(m_limiter.allowed("10.0.2.1", "b"));
     m_now += 15min;
     EXPECT_TRUE(m_limiter.allowed("10.0.2.1", "a"));
+}
+
+TEST_F(Limits, TakingCountsAtOnceAndAGivenBackTryIsFree) {
+    EXPECT_TRUE(m_limiter.take("10.0.0.1", "a"));
+    m_limiter.giveBack("10.0.0.1", "a");
+    fail("10.0.0.1", "a", 3);
+    EXPECT_FALSE(m_limiter.take("10.0.0.1", "a"));
+    // A refused try counts nothing: the shop's own count is still 3 of 5.
+    fail("10.0.0.2", "a", 2);
+    EXPECT_FALSE(m_limiter.take("10.0.0.3", "a"));
 }
 
 TEST(Password, OnlyTheRightPasswordMatchesItsSaltedHash) {

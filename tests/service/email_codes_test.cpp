@@ -18,7 +18,8 @@ protected:
                   if (m_mailFails) return "connection refused";
                   return std::nullopt;
               },
-              [this] { return m_now; }) {}
+              [this] { return m_now; },
+              [](const std::string& shop) { return shop.empty() || shop.starts_with("sharma"); }) {}
 
     service::ApiResponse send(const std::string& email, const std::string& client = "10.0.0.1") {
         return m_codes.send("", Json{{"email", email}}.dump(), client);
@@ -103,6 +104,21 @@ TEST_F(EmailCodesTest, SendsAreLimitedPerAddressAndPerClient) {
     EXPECT_EQ(error(send("a@example.com", "10.9.9.9")), "ok");
 }
 
+// Shop paths must not multiply an inbox's codes: they count together, and a path that is no
+// shop sends none.
+TEST_F(EmailCodesTest, AnInboxGetsFiveCodesAnHourThroughEveryShopPath) {
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(error(m_codes.send("sharma" + std::to_string(i),
+                                     Json{{"email", "a@example.com"}}.dump(),
+                                     "10.0.0." + std::to_string(i))),
+                  "ok");
+    EXPECT_EQ(error(m_codes.send("sharma9", Json{{"email", "a@example.com"}}.dump(), "10.0.1.1")),
+              "Too many codes were sent. Wait an hour and try again.");
+    const auto unknown = m_codes.send("x0", Json{{"email", "b@example.com"}}.dump(), "10.0.1.1");
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(m_sent.size(), 5u);
+}
+
 TEST_F(EmailCodesTest, BadRequestsAndMailFailuresGetTexts) {
     struct Case {
         std::string body;
@@ -152,7 +168,9 @@ TEST_F(EmailCodesTest, CodesOfOneShopDoNotOpenAnother) {
 }
 
 TEST(EmailCodesWithoutMail, SendingSaysThatNoMailServerIsSet) {
-    EmailCodes codes({}, [] { return std::chrono::steady_clock::now(); });
+    EmailCodes codes(
+        {}, [] { return std::chrono::steady_clock::now(); },
+        [](const std::string&) { return true; });
     const auto r = codes.send("", R"({"email":"a@example.com"})", "10.0.0.1");
     EXPECT_EQ(r.status, 503);
     EXPECT_EQ(Json::parse(r.body)["error"],

@@ -1,19 +1,23 @@
 // The real zelmar-service process on loopback, on each storage back-end: the sync calls, how
 // operations merge, paging, shops side by side, the password rules and hostile input.
+#include <atomic>
 #include <map>
 #include <random>
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "backends.h"
 #include "raw_client.h"
+#include "raw_socket.h"
 #include "service_process.h"
 #include "sync_ops.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
 
 const std::string password = "shop-secret-1";
 
@@ -181,6 +185,104 @@ TEST_P(Service, WrongPasswordsAreLimitedPerAddress) {
     EXPECT_EQ(locked.error(), "Too many wrong sync passwords. Try again in a few minutes.");
     // A device that already holds the right key keeps syncing while somebody guesses.
     EXPECT_TRUE(c.sync(password, device, 0).ok());
+}
+
+// Guesses that arrive together: each slow check is counted before it runs, so no more of them run
+// than the limit allows.
+TEST_P(Service, WrongPasswordsSentAtOnceGetNoMoreChecksThanTheLimit) {
+    RawClient c = client();
+    shopWithDevice(c);
+    std::atomic<int> checked = 0;
+    atOnce(40, [&](int i) {
+        const RawReply r = client().post("connect", Json::object(), "guess-" + std::to_string(i));
+        if (r.status == 401) ++checked;
+        EXPECT_TRUE(r.status == 401 || r.status == 429) << r.text;
+    });
+    EXPECT_EQ(checked, 10);
+}
+
+// After a restart the shop's devices are known by the digest of their key, so guesses from many
+// addresses that use up the shop's wrong tries do not lock them out.
+TEST_P(Service, DevicesKeepSyncingThroughAPasswordAttackAfterARestart) {
+    ASSERT_TRUE(m_service.start(m_db, 0, {QStringLiteral("--behind-proxy")}));
+    RawClient c = client();
+    const auto device = shopWithDevice(c);
+    ASSERT_TRUE(m_service.start(m_db, m_service.port(), {QStringLiteral("--behind-proxy")}));
+    for (int a = 0; a < 11; ++a) {
+        RawClient guesser = client();
+        guesser.from("10.0." + std::to_string(a) + ".9");
+        for (int i = 0; i < 10; ++i)
+            guesser.post("connect", Json::object(), "guess-x");
+    }
+    EXPECT_EQ(client().from("10.9.9.9").post("connect", Json::object(), "guess-y").status, 429);
+    EXPECT_TRUE(c.sync(password, device, 0).ok());
+    EXPECT_GT(c.connect(password), device);
+    EXPECT_FALSE(m_service.output().contains(password.c_str()));
+}
+
+// Each shop costs a slow hash and a row: one address sets up only a few a day, and a shared
+// service can ask for its setup token.
+TEST_P(Service, ShopCreationIsLimitedPerAddressAndCanNeedAToken) {
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(
+            client("/s/new" + std::to_string(i)).post("setup", Json{{"key", password}}).ok());
+    const RawReply sixth = client("/s/new5").post("setup", Json{{"key", password}});
+    EXPECT_EQ(sixth.status, 429);
+    EXPECT_EQ(sixth.error(),
+              "Too many shops were set up from this connection. Try again tomorrow.");
+    EXPECT_FALSE(client("/s/new5").get("/api/status").json["setup"].get<bool>());
+
+    const QString tokenFile = m_dir.filePath(QStringLiteral("token"));
+    QFile file(tokenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("tok-3141-zelmar\n");
+    file.close();
+    ASSERT_TRUE(m_service.start(m_db, 0, {QStringLiteral("--setup-token-file"), tokenFile}));
+    for (const Json& body : {Json{{"key", password}}, Json{{"key", password}, {"setupToken", "x"}},
+                             Json{{"key", password}, {"setupToken", 5}}}) {
+        const RawReply r = client("/s/tokened").post("setup", body);
+        EXPECT_EQ(r.status, 403) << body.dump();
+        EXPECT_EQ(r.error(), "This sync server needs its setup token to add a shop.");
+    }
+    EXPECT_TRUE(client("/s/tokened")
+                    .post("setup", Json{{"key", password}, {"setupToken", "tok-3141-zelmar"}})
+                    .ok());
+}
+
+// Counts that would leave the range of numbers are refused, never stored as null.
+TEST_P(Service, AStockSumPastTheNumberRangeIsRefused) {
+    RawClient c = client();
+    const auto device = shopWithDevice(c);
+    ASSERT_TRUE(
+        c.sync(password, device, 0, Json::array({put("variants", 1, {{"qty", 1.7e308}}, 1)})).ok());
+    const RawReply r = c.sync(password, device, 0, Json::array({qty(1, 1.7e308, 2)}));
+    EXPECT_EQ(r.status, 400) << r.text;
+    EXPECT_EQ(everything(c, device)["variants/1"], R"({"qty":1.7e+308})");
+}
+
+// Devices and load balancers keep one connection for many requests.
+TEST_P(Service, OneConnectionServesManyRequests) {
+    RawSocket s(m_service.port());
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(s.send("GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) << i;
+        const std::string reply = s.receive(10000ms, "}");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    }
+}
+
+// The service's pooled connections all break when PostgreSQL restarts; the first requests after
+// it is back must not fail for that.
+TEST_P(Service, RequestsPassAtOnceAfterPostgresRestarts) {
+    if (GetParam() != "postgres") GTEST_SKIP() << "only PostgreSQL restarts apart from the service";
+    RawClient c = client();
+    const auto device = shopWithDevice(c);
+    // Several connections in the pool, as under load.
+    atOnce(8, [&](int) { EXPECT_TRUE(client().sync(password, device, 0).ok()); });
+    ASSERT_TRUE(pgCluster().restart());
+    for (int i = 0; i < 14; ++i) {
+        const RawReply r = client().sync(password, device, 0);
+        EXPECT_TRUE(r.ok()) << i << ": " << r.text;
+    }
 }
 
 TEST_P(Service, NoPasswordOrRecordIsWrittenToItsOutput) {

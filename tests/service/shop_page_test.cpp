@@ -1,6 +1,9 @@
 // The online shop of the real service process on each storage back-end: what the catalogue
 // offers, photos and their caching, orders priced by the service and fetched by devices, closed
 // shops, bad orders and the order limit.
+#include <atomic>
+#include <cstdint>
+
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
@@ -218,6 +221,10 @@ TEST_P(ShopPageTest, BadOrdersGetClearMessagesAndWriteNothing) {
         {with("items",
               Json::array({{{"variantId", 11}, {"qty", 15}}, {{"variantId", 11}, {"qty", 6}}})),
          400, "You can order at most 20 pieces of one item."},
+        // Huge quantities must not add up past the range and wrap around.
+        {with("items", Json::array({{{"variantId", 11}, {"qty", INT64_MAX}},
+                                    {{"variantId", 11}, {"qty", INT64_MAX}}})),
+         400, "You can order at most 20 pieces of one item."},
         {with("items", Json(std::vector<Json>(31, Json{{"variantId", 11}, {"qty", 1}}))), 400,
          "An order can have at most 30 different items."},
         {with("items", Json::array({{{"variantId", 21}, {"qty", 1}}})), 409,
@@ -276,6 +283,81 @@ TEST_P(ShopPageTest, OrdersFromOneAddressAreLimitedPerHour) {
     EXPECT_EQ(refused.error(), "Too many orders from this connection. Try again in an hour.");
 }
 
+// Another site's page can make its visitors' browsers post forms and plain text without asking;
+// only the shop's own page can send JSON with its own origin.
+TEST_P(ShopPageTest, OrdersComeOnlyAsJsonFromTheShopsOwnPage) {
+    RawClient c = client();
+    syncedShop(c);
+    const std::string body = order(Json::array({{{"variantId", 11}, {"qty", 1}}})).dump();
+    const std::string own = "http://127.0.0.1:" + std::to_string(m_service.port());
+    struct Case {
+        std::string type;
+        std::string origin;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"text/plain", own, 415},          {"application/x-www-form-urlencoded", own, 415},
+        {"application/json", "", 403},     {"application/json", "http://shop.example.net", 403},
+        {"application/json", "null", 403}, {"application/json; charset=utf-8", own, 200},
+    };
+    for (const Case& k : cases) {
+        httplib::Client raw("127.0.0.1", m_service.port());
+        httplib::Headers headers;
+        if (!k.origin.empty()) headers.emplace("Origin", k.origin);
+        const auto r = raw.Post("/shop/order", headers, body, k.type.c_str());
+        ASSERT_TRUE(r) << k.type;
+        EXPECT_EQ(r->status, k.status) << k.type << " from " << k.origin << ": " << r->body;
+    }
+    EXPECT_EQ(nextChanges(c).size(), 1u);
+}
+
+// Orders that arrive together are counted before they are placed.
+TEST_P(ShopPageTest, OrdersSentAtOnceGetNoMoreThanTheLimit) {
+    RawClient c = client();
+    syncedShop(c);
+    const Json body = order(Json::array({{{"variantId", 11}, {"qty", 1}}}));
+    std::atomic<int> placed = 0;
+    atOnce(30, [&](int) {
+        RawClient customer = client();
+        if (placeOrder(customer, body).ok()) ++placed;
+    });
+    EXPECT_EQ(placed, 10);
+}
+
+// Many addresses of one network fill only that network's share; a customer elsewhere still
+// orders, and nobody is told about a connection that is not theirs.
+TEST_P(ShopPageTest, ANetworkFloodingOrdersDoesNotCloseTheShop) {
+    ASSERT_TRUE(m_service.start(m_db, 0, {QStringLiteral("--behind-proxy")}));
+    RawClient c = client();
+    syncedShop(c);
+    const Json body = order(Json::array({{{"variantId", 11}, {"qty", 1}}}));
+    int placed = 0;
+    for (int a = 1; a <= 49; ++a) {
+        RawClient flood = client();
+        flood.from("10.7.7." + std::to_string(a));
+        placed += placeOrder(flood, body).ok() ? 1 : 0;
+    }
+    EXPECT_EQ(placed, 30);
+    RawClient customer = client();
+    customer.from("10.8.1.2");
+    EXPECT_TRUE(placeOrder(customer, body).ok());
+}
+
+// A device may have written an order under the highest key there is: the next online order must
+// not wrap around onto another one.
+TEST_P(ShopPageTest, AnOrderNeverWrapsPastTheHighestKey) {
+    RawClient c = client();
+    syncedShop(c);
+    ASSERT_TRUE(c.sync(password, m_device, m_since,
+                       Json::array({put("orders", INT64_MAX, {{"status", "new"}}, 12)}))
+                    .ok());
+    nextChanges(c);
+    const Json body = order(Json::array({{{"variantId", 11}, {"qty", 1}}}));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(placeOrder(c, body).status, 503);
+    EXPECT_EQ(nextChanges(c).size(), 0u);
+}
+
 TEST_P(ShopPageTest, PhotosComeWithTheirVersionAndAreKeptByBrowsers) {
     RawClient c = client();
     syncedShop(c);
@@ -321,6 +403,10 @@ TEST_P(ShopPageTest, ThePageIsServedAtEveryShopRootWithAStrictPolicy) {
         EXPECT_EQ(file->status, 200) << path;
         EXPECT_FALSE(file->body.empty());
     }
+    // Browsers must not take the shop's texts in the catalogue for a page or a script.
+    for (const char* path :
+         {"/shop/shop.js", "/shop/catalogue.json", "/s/nobody/shop/catalogue.json"})
+        EXPECT_EQ(http.Get(path)->get_header_value("X-Content-Type-Options"), "nosniff") << path;
     const auto slash = http.Get("/s/sharma-textiles/shop/");
     ASSERT_TRUE(slash);
     EXPECT_EQ(slash->status, 302);

@@ -63,9 +63,11 @@ protected:
         std::string why;
         const auto db = freshDatabase(GetParam(), m_dir, why);
         if (!db) GTEST_SKIP() << "PostgreSQL is not available: " << why;
-        ASSERT_TRUE(m_service.start(*db)) << m_service.output().toStdString();
+        m_db = *db;
+        ASSERT_TRUE(m_service.start(m_db)) << m_service.output().toStdString();
     }
 
     QTemporaryDir m_dir;
+    QString m_db;
     ServiceProcess m_service;
 };

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -25,9 +27,15 @@ class RawClient {
 public:
     // prefix: "" for the shop at the root, "/s/<shop>" for a shop of a shared service.
     RawClient(int port, std::string prefix = "")
-        : m_client("127.0.0.1", port), m_prefix(std::move(prefix)) {
+        : m_client("127.0.0.1", port), m_port(port), m_prefix(std::move(prefix)) {
         m_client.set_keep_alive(false);
         m_client.set_read_timeout(60, 0);
+    }
+
+    // Requests as if from this client address, for a service run with --behind-proxy.
+    RawClient& from(const std::string& address) {
+        m_client.set_default_headers({{"X-Forwarded-For", address}});
+        return *this;
     }
 
     RawReply post(const std::string& call, const std::string& body,
@@ -42,8 +50,11 @@ public:
         return post(call, body.dump(), key);
     }
     // A POST to a path under the shop's root that is not an /api call.
-    RawReply postTo(const std::string& path, const std::string& body) {
-        return read(m_client.Post((m_prefix + path).c_str(), body, "application/json"));
+    // It comes from the service's own page, as a browser's would.
+    RawReply postTo(const std::string& path, const std::string& body,
+                    const std::string& type = "application/json") {
+        const httplib::Headers headers{{"Origin", "http://127.0.0.1:" + std::to_string(m_port)}};
+        return read(m_client.Post((m_prefix + path).c_str(), headers, body, type.c_str()));
     }
     RawReply postTo(const std::string& path, const nlohmann::ordered_json& body) {
         return postTo(path, body.dump());
@@ -77,5 +88,17 @@ private:
     }
 
     httplib::Client m_client;
+    int m_port;
     std::string m_prefix;
 };
+
+// Runs request(i) for every i below n, all at once on their own threads, and waits for them: for
+// tests of what a burst of clients gets.
+template <typename F>
+void atOnce(int n, F request) {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < n; ++i)
+        clients.emplace_back(request, i);
+    for (auto& t : clients)
+        t.join();
+}

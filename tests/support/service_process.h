@@ -62,6 +62,7 @@ public:
 
     bool running() const { return m_process.state() == QProcess::Running; }
     int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     QString root() const { return QString::fromStdString(base()); }
     // Everything the process wrote so far, on both channels.
@@ -120,6 +121,13 @@ public:
         if (m_started)
             run(m_pgCtl, {QStringLiteral("-D"), m_data, QStringLiteral("-m"),
                           QStringLiteral("immediate"), QStringLiteral("stop")});
+    }
+
+    // Stops the server and starts it again, as after a crash; false when it did not come back.
+    bool restart() {
+        return run(m_pgCtl,
+                   {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"),
+                    QStringLiteral("-w"), QStringLiteral("restart")});
     }
 
     // Why the cluster is not there, or none.

@@ -38,6 +38,11 @@ CREATE TABLE IF NOT EXISTS records (
   PRIMARY KEY (shop, store, id)
 );
 CREATE INDEX IF NOT EXISTS records_by_seq ON records (shop, seq);
+CREATE INDEX IF NOT EXISTS records_by_store_seq ON records (shop, store, seq);
+CREATE TABLE IF NOT EXISTS known_keys (
+  shop TEXT PRIMARY KEY,
+  digest TEXT NOT NULL
+);
 )sql";
 
 // Record bodies are kept as TEXT, not jsonb: devices compare the JSON text, so member order
@@ -115,6 +120,12 @@ public:
         return r.empty() ? 0 : r[0][0].as<std::int64_t>();
     }
 
+    std::int64_t lastChangeOf(const std::string& store) override {
+        const auto r = m_work.exec_params(
+            "SELECT COALESCE(MAX(seq), 0) FROM records WHERE shop=$1 AND store=$2", m_shop, store);
+        return r[0][0].as<std::int64_t>();
+    }
+
 private:
     pqxx::work& m_work;
     std::string m_shop;
@@ -154,6 +165,25 @@ public:
         return created;
     }
 
+    bool knownKey(const std::string& shop, const std::string& digest) override {
+        bool known = false;
+        run([&](pqxx::work& work) {
+            known = !work.exec_params("SELECT 1 FROM known_keys WHERE shop=$1 AND digest=$2", shop,
+                                      digest)
+                         .empty();
+        });
+        return known;
+    }
+
+    void rememberKey(const std::string& shop, const std::string& digest) override {
+        run([&](pqxx::work& work) {
+            work.exec_params(
+                "INSERT INTO known_keys (shop, digest) VALUES ($1, $2) "
+                "ON CONFLICT (shop) DO UPDATE SET digest = excluded.digest",
+                shop, digest);
+        });
+    }
+
     std::optional<Joined> addDevice(const std::string& shop, const std::string& name) override {
         std::optional<Joined> joined;
         run([&](pqxx::work& work) {
@@ -188,23 +218,38 @@ public:
 private:
     // Runs body in a transaction on a pooled connection and commits it. Database failures
     // become StorageError; a broken connection is dropped instead of going back to the pool.
+    // After the server restarted, every pooled connection is broken: they are all dropped and
+    // the transaction runs once more on a new one, which is safe since it never committed.
     template <typename F>
     void run(F&& body) {
-        std::unique_ptr<pqxx::connection> conn = take();
-        try {
-            pqxx::work work(*conn);
-            body(work);
-            work.commit();
-        } catch (const pqxx::broken_connection& e) {
-            throw StorageError(e.what());
-        } catch (const pqxx::sql_error& e) {
+        for (int attempt = 0;; ++attempt) {
+            std::unique_ptr<pqxx::connection> conn = take();
+            try {
+                pqxx::work work(*conn);
+                body(work);
+                work.commit();
+            } catch (const pqxx::broken_connection& e) {
+                dropIdle();
+                if (attempt == 0) continue;
+                throw StorageError(e.what());
+            } catch (const pqxx::sql_error& e) {
+                give(std::move(conn));
+                throw StorageError(e.what());
+            } catch (const pqxx::failure& e) {
+                // In doubt whether the commit arrived, or another fault of the connection.
+                throw StorageError(e.what());
+            } catch (...) {
+                give(std::move(conn));
+                throw;
+            }
             give(std::move(conn));
-            throw StorageError(e.what());
-        } catch (...) {
-            give(std::move(conn));
-            throw;
+            return;
         }
-        give(std::move(conn));
+    }
+
+    void dropIdle() {
+        std::lock_guard lock(m_mutex);
+        m_idle.clear();
     }
 
     std::unique_ptr<pqxx::connection> take() {

@@ -89,6 +89,11 @@ CREATE TABLE IF NOT EXISTS records (
   PRIMARY KEY (shop, store, id)
 );
 CREATE INDEX IF NOT EXISTS records_by_seq ON records (shop, seq);
+CREATE INDEX IF NOT EXISTS records_by_store_seq ON records (shop, store, seq);
+CREATE TABLE IF NOT EXISTS known_keys (
+  shop TEXT PRIMARY KEY,
+  digest TEXT NOT NULL
+);
 )sql";
 
 class SqliteTxn final : public ShopTxn {
@@ -167,6 +172,12 @@ public:
         return q.step() ? q.integer(0) : 0;
     }
 
+    std::int64_t lastChangeOf(const std::string& store) override {
+        Statement q(m_db, "SELECT COALESCE(MAX(seq), 0) FROM records WHERE shop=? AND store=?");
+        q.bind(1, m_shop).bind(2, store);
+        return q.step() ? q.integer(0) : 0;
+    }
+
 private:
     sqlite3* m_db;
     std::string m_shop;
@@ -205,6 +216,22 @@ public:
         q.bind(1, shop).bind(2, c.salt).bind(3, c.hash).bind(4, std::int64_t{c.iterations});
         q.step();
         return sqlite3_changes(m_db) == 1;
+    }
+
+    bool knownKey(const std::string& shop, const std::string& digest) override {
+        std::lock_guard lock(m_mutex);
+        Statement q(m_db, "SELECT 1 FROM known_keys WHERE shop=? AND digest=?");
+        q.bind(1, shop).bind(2, digest);
+        return q.step();
+    }
+
+    void rememberKey(const std::string& shop, const std::string& digest) override {
+        std::lock_guard lock(m_mutex);
+        Statement q(m_db,
+                    "INSERT INTO known_keys (shop, digest) VALUES (?, ?) "
+                    "ON CONFLICT (shop) DO UPDATE SET digest = excluded.digest");
+        q.bind(1, shop).bind(2, digest);
+        q.step();
     }
 
     std::optional<Joined> addDevice(const std::string& shop, const std::string& name) override {
