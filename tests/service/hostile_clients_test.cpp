@@ -160,7 +160,7 @@ TEST_P(HostileClients, ASteadySlowUploadPasses) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, HostileClients, ::testing::Values("sqlite", "postgres"),
+INSTANTIATE_TEST_SUITE_P(Backends, HostileClients, ::testing::ValuesIn(builtBackends()),
                          backendName);
 
 }  // namespace
