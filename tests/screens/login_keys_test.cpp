@@ -12,6 +12,7 @@
 #include "app_state.h"
 #include "backup/vault.h"
 #include "kit/shell.h"
+#include "shop_window.h"
 #include "test_support.h"
 #include "users/auth.h"
 
@@ -44,13 +45,8 @@ protected:
         Vault::start(m_dir.filePath(QStringLiteral("Documents/ZELMAR")));
         Vault::turnOn();
         Vault::turnOff();
-        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Zelmar/ShopApp.qml")));
-        ASSERT_EQ(m_engine.rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());
+        m_window = openShopWindow(m_engine);
         ASSERT_NE(m_window, nullptr);
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
         QTRY_COMPARE(focusedText(), QStringLiteral("User ID"));
         ASSERT_TRUE(waitFor("LoginScreen"));
     }

@@ -16,6 +16,7 @@
 #include "kit/shell.h"
 #include "qml_warnings.h"
 #include "sales/cart.h"
+#include "shop_window.h"
 #include "test_support.h"
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -50,14 +51,8 @@ protected:
             Db::put(txn, Db::orders, std::nullopt, order);
         });
         auth_test::actAsOwner();
-        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Zelmar/ShopApp.qml")));
-        ASSERT_EQ(m_engine.rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());
+        m_window = openShopWindow(m_engine);
         ASSERT_NE(m_window, nullptr);
-        m_window->show();
-        m_window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
         Shell::instance().replace(QStringLiteral("HomeScreen"), {});
         spin(400);  // the page's motion ends and the search field takes the keyboard
         ASSERT_NE(home(), nullptr);
