@@ -128,7 +128,7 @@ Grid grid(double width) {
     // columns instead of stretching the cards, so that photos stay of a size one reads at once.
     const double inner = g.bodyWidth - 2 * kPadding;
     g.columns = std::max(columns(width), static_cast<int>(std::ceil(inner / kCardMax)));
-    g.cellWidth = std::floor((g.bodyWidth - 2 * kPadding) / g.columns);
+    g.cellWidth = std::floor(inner / g.columns);
     g.cellHeight = std::round(g.cellWidth * 1.05) + 84;
     return g;
 }
