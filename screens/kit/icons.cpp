@@ -59,6 +59,13 @@ constexpr Shape kShapes[] = {
     {"tag", R"(<path d="M3 12V4h8l9 9-8 8z"/><circle cx="7.5" cy="8.5" r="1.3"/>)"},
     {"hanger",
      R"(<path d="M12 7.5a2 2 0 1 1 2-2c0 1.2-2 1.6-2 3.2"/><path d="M12 8.7l-9 6.3a1.3 1.3 0 0 0 .8 2.3h16.4a1.3 1.3 0 0 0 .8-2.3z"/>)"},
+    {"edit", R"(<path d="M4 20h4L19 9l-4-4L4 16z"/><path d="M13.5 6.5l4 4"/>)"},
+    {"chevron-up", R"(<path d="M5 15l7-7 7 7"/>)"},
+    {"chevron-down", R"(<path d="M5 9l7 7 7-7"/>)"},
+    {"scan",
+     R"(<path d="M4 8V5h3M17 5h3v3M20 16v3h-3M7 19H4v-3"/><path d="M8 9v6M11 9v6M13.5 9v6M16 9v6"/>)"},
+    {"printer",
+     R"(<path d="M7 9V4h10v5"/><rect x="3" y="9" width="18" height="8" rx="2"/><path d="M7 14h10v6H7z"/>)"},
     {"image",
      R"(<rect x="3" y="4" width="18" height="16" rx="2"/><circle cx="9" cy="10" r="2"/><path d="M21 16l-5-5-9 9"/>)"},
 };

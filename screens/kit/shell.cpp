@@ -21,6 +21,9 @@ constexpr ScreenPage kScreens[] = {
     {"RecoveryEmailScreen", "RecoveryEmailScreen.qml"},
     {"ForgotPasswordScreen", "ForgotPasswordScreen.qml"},
     {"HomeScreen", "HomeScreen.qml"},
+    {"StockScreen", "StockScreen.qml"},
+    {"ProductEditScreen", "ProductEditScreen.qml"},
+    {"LabelPrintScreen", "LabelPrintScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {
