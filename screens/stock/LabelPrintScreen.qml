@@ -14,7 +14,7 @@ Page {
     title: "Barcode Labels"
     background: Rectangle { color: Theme.page }
 
-    StackView.onActivated: searchInput.forceActiveFocus()
+    StackView.onActivated: search.input.forceActiveFocus()
     Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && root.labels.search !== ""
     Keys.onEscapePressed: root.labels.search = ""
 
@@ -24,7 +24,7 @@ Page {
 
     Shortcut {
         sequence: "Ctrl+P"
-        enabled: root.labels.total > 0
+        enabled: root.labels.total > 0 && root.StackView.status === StackView.Active
         onActivated: root.labels.print()
     }
 
@@ -58,41 +58,12 @@ Page {
         width: root.bodyWidth - 24
         spacing: 10
 
-        Rectangle {
+        SearchField {
+            id: search
             Layout.fillWidth: true
-            implicitHeight: 46
-            radius: height / 2
-            color: Theme.card
-            border.color: searchInput.activeFocus ? Theme.ring : Theme.border
-            border.width: searchInput.activeFocus ? Theme.ringWidth : 1
-
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                spacing: 10
-
-                Icon { name: "search"; size: 20; color: Theme.muted }
-                TextInput {
-                    id: searchInput
-                    Layout.fillWidth: true
-                    activeFocusOnTab: true
-                    font.family: Theme.font
-                    font.pixelSize: Theme.bodySize
-                    color: Theme.text
-                    clip: true
-                    selectByMouse: true
-                    text: root.labels.search
-                    onTextChanged: root.labels.search = searchInput.text
-
-                    CaptionText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: searchInput.text === ""
-                        text: "Search"
-                        font: searchInput.font
-                    }
-                }
-            }
+            hint: "Search"
+            text: root.labels.search
+            onEdited: text => root.labels.search = text
         }
         LabelList {
             id: list

@@ -30,6 +30,7 @@ Page {
 
     Shortcut {
         sequence: "Ctrl+S"
+        enabled: root.StackView.status === StackView.Active
         onActivated: root.edit.save()
     }
 
@@ -71,7 +72,8 @@ Page {
             id: form
             x: (flick.width - width) / 2
             y: 16
-            width: root.bodyWidth - 32
+            // Clear of the scroll bar on a narrow window.
+            width: Math.min(root.bodyWidth - 32, flick.width - 44)
             spacing: 4
 
             PhotoRow {

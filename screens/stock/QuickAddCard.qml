@@ -45,6 +45,7 @@ Card {
 
             Field {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 label: "Purchase rate"
                 number: true
                 text: root.edit.purchaseRate
@@ -52,6 +53,7 @@ Card {
             }
             Field {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 label: "Sale rate / MRP"
                 number: true
                 text: root.edit.saleRate
@@ -59,6 +61,7 @@ Card {
             }
             Field {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 label: "Stock of each"
                 number: true
                 text: root.edit.stockEach

@@ -32,11 +32,12 @@ Page {
 
     Shortcut {
         sequence: "F3"
+        enabled: root.StackView.status === StackView.Active
         onActivated: root.focusSearch()
     }
     Shortcut {
         sequence: "F2"
-        enabled: list.activeFocus
+        enabled: list.activeFocus && root.StackView.status === StackView.Active
         onActivated: root.stock.edit(list.currentIndex)
     }
 
@@ -75,10 +76,14 @@ Page {
         width: root.bodyWidth - 24
         spacing: 10
 
-        StockSearch {
+        SearchField {
             id: search
             Layout.fillWidth: true
-            stock: root.stock
+            hint: "Product, size, color, barcode"
+            text: root.stock.search
+            onEdited: text => root.stock.search = text
+            // A hand scanner's code and Enter: the editor of that product.
+            onAccepted: text => root.stock.openBarcode(text)
         }
         Flow {
             Layout.fillWidth: true

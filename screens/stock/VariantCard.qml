@@ -25,72 +25,82 @@ Item {
     Card {
         anchors.fill: parent
     }
-    GridLayout {
+    ColumnLayout {
         id: grid
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 10
         anchors.leftMargin: 14
-        columns: 6
-        columnSpacing: 10
-        rowSpacing: 0
+        spacing: 0
 
-        Field {
+        RowLayout {
             Layout.fillWidth: true
-            Layout.columnSpan: 3
-            label: "Size"
-            text: root.size
-            onTextChanged: root.edited(root.index, "size", text)
+            spacing: 10
+
+            Field {
+                Layout.fillWidth: true
+                label: "Size"
+                text: root.size
+                onTextChanged: root.edited(root.index, "size", text)
+            }
+            Field {
+                Layout.fillWidth: true
+                label: "Color"
+                text: root.color
+                onTextChanged: root.edited(root.index, "color", text)
+            }
+            IconButton {
+                iconName: "close"
+                iconColor: Theme.danger
+                tip: "Remove this variant"
+                onClicked: root.removeAsked(root.index)
+            }
         }
-        Field {
+        RowLayout {
             Layout.fillWidth: true
-            Layout.columnSpan: 2
-            label: "Color"
-            text: root.color
-            onTextChanged: root.edited(root.index, "color", text)
+            spacing: 10
+
+            Field {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                label: "Purchase"
+                number: true
+                text: root.purchase
+                onTextChanged: root.edited(root.index, "purchase", text)
+            }
+            Field {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                label: "MRP"
+                number: true
+                text: root.mrp
+                onTextChanged: root.edited(root.index, "mrp", text)
+            }
+            Field {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                label: "Stock"
+                number: true
+                text: root.stock
+                onTextChanged: root.edited(root.index, "stock", text)
+            }
         }
-        IconButton {
-            iconName: "close"
-            iconColor: Theme.danger
-            tip: "Remove this variant"
-            onClicked: root.removeAsked(root.index)
-        }
-        Field {
+        RowLayout {
             Layout.fillWidth: true
-            Layout.columnSpan: 2
-            label: "Purchase"
-            number: true
-            text: root.purchase
-            onTextChanged: root.edited(root.index, "purchase", text)
-        }
-        Field {
-            Layout.fillWidth: true
-            Layout.columnSpan: 2
-            label: "MRP"
-            number: true
-            text: root.mrp
-            onTextChanged: root.edited(root.index, "mrp", text)
-        }
-        Field {
-            Layout.fillWidth: true
-            Layout.columnSpan: 2
-            label: "Stock"
-            number: true
-            text: root.stock
-            onTextChanged: root.edited(root.index, "stock", text)
-        }
-        Field {
-            Layout.fillWidth: true
-            Layout.columnSpan: 5
-            label: "Barcode (blank = auto)"
-            text: root.barcode
-            onTextChanged: root.edited(root.index, "barcode", text)
-        }
-        IconButton {
-            iconName: "scan"
-            tip: "Scan the barcode printed on the product"
-            onClicked: root.scanAsked(root.index)
+            spacing: 10
+
+            Field {
+                Layout.fillWidth: true
+                label: "Barcode (blank = auto)"
+                text: root.barcode
+                onTextChanged: root.edited(root.index, "barcode", text)
+            }
+            IconButton {
+                iconName: "scan"
+                tip: "Scan the barcode printed on the product"
+                onClicked: root.scanAsked(root.index)
+            }
         }
     }
 }

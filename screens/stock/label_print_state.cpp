@@ -10,7 +10,9 @@
 #include "kit/shell.h"
 #include "store/settings.h"
 
-LabelPrintState::LabelPrintState(QObject* parent) : QObject(parent) {
+LabelPrintState::LabelPrintState(QObject* parent)
+    : QObject(parent), m_preview(new DocumentPreview(this)) {
+    m_preview->setFileName(QStringLiteral("labels.pdf"));
     try {
         std::vector<Labels::Variant> variants;
         for (Db::VariantWithProduct& line : Db::variantsWithProduct()) {
@@ -84,4 +86,8 @@ std::function<QByteArray()> LabelPrintState::labelsJob() const {
 
 void LabelPrintState::print() {
     if (total() <= 0) return;
+    m_preview->build(labelsJob(), QStringLiteral("Could not make the labels. Try again."));
+    ui::push(QStringLiteral("PreviewScreen"),
+             {{QStringLiteral("title"), QStringLiteral("Labels")},
+              {QStringLiteral("preview"), QVariant::fromValue(m_preview)}});
 }

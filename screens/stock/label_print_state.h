@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QString>
 
+#include "kit/document_preview.h"
 #include "stock/label_rows.h"
 
 class LabelPrintState : public QObject {
@@ -20,6 +21,8 @@ class LabelPrintState : public QObject {
     // "Print 5 labels".
     Q_PROPERTY(QString printText READ printText NOTIFY totalChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY searchChanged)
+    // The labels document, shown by the preview screen that "Print" opens.
+    Q_PROPERTY(DocumentPreview* preview READ preview CONSTANT)
 
 public:
     explicit LabelPrintState(QObject* parent = nullptr);
@@ -30,12 +33,14 @@ public:
     int total() const;
     QString printText() const;
     QString emptyText() const;
+    DocumentPreview* preview() { return m_preview; }
 
     Q_INVOKABLE void raise(int row);
     Q_INVOKABLE void lower(int row);
     // The copies of every shown variant: its stock made whole, within 0 … 999.
     Q_INVOKABLE void sameAsStock();
-    // Opens the preview of the chosen labels.
+    // Builds the chosen labels into the preview and opens it as "Labels"; the copies stay, so
+    // the user can come back, change them and print again.
     Q_INVOKABLE void print();
 
     // The labels document of the chosen copies, as a job that uses only what it holds: the
@@ -49,4 +54,5 @@ signals:
 private:
     LabelRows m_rows;
     QString m_search;
+    DocumentPreview* m_preview;
 };

@@ -3,17 +3,39 @@
 
 #include <stdexcept>
 
+#include <qcorosignal.h>
+#include <QApplication>
 #include <QCoroFuture>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QtConcurrent>
 
+#include "kit/shell.h"
 #include "stock/photo.h"
 
 namespace {
 
+// The desktop's Open dialog for one picture; it answers once, whichever way it ends.
 QCoro::Task<std::optional<QString>> platformDialog() {
-    co_return std::nullopt;
+    // Without the desktop program's application object there is no dialog to show.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        ui::toast(QStringLiteral("There is no file dialog on this device."));
+        co_return std::nullopt;
+    }
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QStringLiteral("Product photo"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(PhotoPick::nameFilter());
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        co_return std::nullopt;
+    co_return dialog->selectedFiles().constFirst();
 }
 
 PhotoPick::Dialog& dialog() {

@@ -12,7 +12,12 @@
 #include <functional>
 #include <ostream>
 
+#include <QPrinter>
+
 #include "auth_support.h"
+#include "doc_tools.h"
+#include "kit/document_preview.h"
+#include "kit/printing.h"
 #include "kit/shell.h"
 #include "qml_warnings.h"
 #include "shop_window.h"
@@ -52,6 +57,7 @@ protected:
     }
     void TearDown() override {
         PhotoPick::setDialog({});
+        printing::setPrinterChooser(nullptr);
         Auth::setUser(std::nullopt);
         FreshDb::TearDown();
     }
@@ -218,6 +224,41 @@ TEST_F(StockKeys, ANewProductIsMadeSavedAndFoundByItsBarcode) {
     wait(450);
     EXPECT_EQ(page(), QStringLiteral("StockScreen"));
     EXPECT_EQ(textField(*Db::get(Db::products, 1), "name"), QStringLiteral("Linen Kurta"));
+
+    // Labels: two of the first size and colour, one of the next, previewed and printed to a PDF
+    // file through the print seam; a scanner reads each label's bars back.
+    click(QStringLiteral("Print barcode labels"));
+    ASSERT_EQ(page(), QStringLiteral("LabelPrintScreen"));
+    type(QStringLiteral("linen"));
+    key(Qt::Key_Tab);  // into the list, on its first row
+    key(Qt::Key_Plus);
+    key(Qt::Key_Plus);
+    key(Qt::Key_Down);
+    key(Qt::Key_Plus);
+    click(QStringLiteral("Print 3 labels"));
+    ASSERT_EQ(page(), QStringLiteral("PreviewScreen"));
+    EXPECT_EQ(top()->property("title").toString(), QStringLiteral("Labels"));
+    auto* preview = qobject_cast<DocumentPreview*>(state("preview"));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return preview->status() == DocumentPreview::Ready; }, 10000));
+    EXPECT_EQ(preview->fileName(), QStringLiteral("labels.pdf"));
+    const QString printed = m_dir.filePath(QStringLiteral("printed.pdf"));
+    printing::setPrinterChooser([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(printed) && !preview->busy(); }, 10000));
+    const std::string first = variants[0]["barcode"].get<std::string>();
+    const std::string second = variants[1]["barcode"].get<std::string>();
+    EXPECT_EQ(docs::pdfInfo(printed).pages, 3);
+    std::vector<std::string> read;
+    for (int p = 1; p <= 3; ++p)
+        for (const std::string& c : docs::barcodesOnPage(printed, p, QDir(m_dir.path())))
+            read.push_back(c);
+    EXPECT_EQ(read, (std::vector<std::string>{first, first, second}));
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 

@@ -1,5 +1,5 @@
-// The stock screen's search field: a search icon, the hint, and a clear button while it holds
-// text. Every change of its text filters the list at once.
+// A rounded search field with a search icon, its hint while empty and a clear button while it
+// holds text. `edited` reports every change of the text; Enter reports `accepted`.
 import QtQuick
 import QtQuick.Layouts
 import Zelmar
@@ -7,8 +7,12 @@ import Zelmar
 Rectangle {
     id: root
 
-    required property StockState stock
+    property string text: ""
+    property string hint: ""
     readonly property alias input: searchInput
+
+    signal edited(string text)
+    signal accepted(string text)
 
     implicitHeight: 46
     radius: height / 2
@@ -32,28 +36,27 @@ Rectangle {
             color: Theme.text
             clip: true
             selectByMouse: true
-            text: root.stock.search
-            onTextChanged: root.stock.search = searchInput.text
-            // A hand scanner's code and Enter: the editor of that product.
-            onAccepted: root.stock.openBarcode(searchInput.text)
+            text: root.text
+            onTextChanged: root.edited(searchInput.text)
+            onAccepted: root.accepted(searchInput.text)
 
             CaptionText {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: searchInput.text === "" && !searchInput.inputMethodComposing
-                text: "Product, size, color, barcode"
+                text: root.hint
                 font: searchInput.font
                 elide: Text.ElideNone
             }
         }
         IconButton {
-            visible: root.stock.search !== ""
+            visible: root.text !== ""
             iconName: "close"
             iconSize: 18
             iconColor: Theme.muted
             tip: "Clear (Esc)"
             focusPolicy: Qt.NoFocus
             onClicked: {
-                root.stock.search = "";
+                root.edited("");
                 searchInput.forceActiveFocus();
             }
         }
