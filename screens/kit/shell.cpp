@@ -21,6 +21,9 @@ constexpr ScreenPage kScreens[] = {
     {"RecoveryEmailScreen", "RecoveryEmailScreen.qml"},
     {"ForgotPasswordScreen", "ForgotPasswordScreen.qml"},
     {"HomeScreen", "HomeScreen.qml"},
+    {"SettingsScreen", "SettingsScreen.qml"},
+    {"UsersScreen", "UsersScreen.qml"},
+    {"UserEditorScreen", "UserEditorScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {
