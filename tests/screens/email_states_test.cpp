@@ -110,7 +110,9 @@ TEST_F(EmailStatesTest, ForgotPasswordFindsNoAddressForTheseUsers) {
         {"nobody", noEmail},
         {"off", noEmail},
         {"plain", noEmail},
-        {"tamsel", noEmail},
+        {"tamsel",
+         "No email is saved for the owner on this device, so the owner password cannot be reset "
+         "here. Once logged in, add one under menu > Settings > My recovery email."},
     };
     for (const auto& [id, message] : cases) {
         ForgotPasswordState forgot;
