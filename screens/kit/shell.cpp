@@ -22,6 +22,9 @@ constexpr ScreenPage kScreens[] = {
     {"RecoveryEmailScreen", "RecoveryEmailScreen.qml"},
     {"ForgotPasswordScreen", "ForgotPasswordScreen.qml"},
     {"HomeScreen", "HomeScreen.qml"},
+    {"SettingsScreen", "SettingsScreen.qml"},
+    {"UsersScreen", "UsersScreen.qml"},
+    {"UserEditorScreen", "UserEditorScreen.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
 };
 
