@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     win32::attachConsole();
     win32::ComApartment com;
 #endif
-    // Command-line arguments are passed on to Qt and otherwise ignored.
-    QGuiApplication app(argc, argv);
+    // Command-line arguments are passed on to Qt and otherwise ignored. A widgets application,
+    // so that printing and saving get the platform's own print and Save As dialogs.
+    QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The program speaks English (United States), whatever the system's language.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
