@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include "as_owner.h"
 #include "bench_support.h"
 #include "stock/photo.h"
 #include "stock/product_edit_state.h"
@@ -31,10 +32,6 @@ void readFirstRows(const QAbstractItemModel& rows) {
     for (int row = 0; row < count; ++row)
         for (auto it = roles.begin(); it != roles.end(); ++it)
             benchmark::DoNotOptimize(rows.data(rows.index(row, 0), it.key()));
-}
-
-void asOwner() {
-    Auth::setUser(Auth::ownerUser());
 }
 
 void BM_StockLoad(benchmark::State& state) {
