@@ -21,6 +21,8 @@ constexpr ScreenPage kScreens[] = {
     {"RecoveryEmailScreen", "RecoveryEmailScreen.qml"},
     {"ForgotPasswordScreen", "ForgotPasswordScreen.qml"},
     {"HomeScreen", "HomeScreen.qml"},
+    {"ReportsScreen", "ReportsScreen.qml"},
+    {"EwayScreen", "EwayScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {
