@@ -1,5 +1,5 @@
 // ZELMAR: one running copy, the start sequence, then the shop's window until it closes.
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
     win32::attachConsole();
     win32::ComApartment com;
 #endif
-    // Command-line arguments are passed on to Qt and otherwise ignored.
-    QGuiApplication app(argc, argv);
+    // Command-line arguments are passed on to Qt and otherwise ignored. A widgets application,
+    // so that printing and saving get the platform's own print and Save As dialogs.
+    QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The program speaks English (United States), whatever the system's language.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -6,6 +6,7 @@
 #include <QJSEngine>
 
 #include "home/photo_cache.h"
+#include "kit/pdf_pages.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr ScreenPage kScreens[] = {
     {"RecoveryEmailScreen", "RecoveryEmailScreen.qml"},
     {"ForgotPasswordScreen", "ForgotPasswordScreen.qml"},
     {"HomeScreen", "HomeScreen.qml"},
+    {"PreviewScreen", "PreviewScreen.qml"},
     {"ReportsScreen", "ReportsScreen.qml"},
     {"EwayScreen", "EwayScreen.qml"},
 };
@@ -53,6 +55,8 @@ Shell* Shell::create(QQmlEngine* qml, QJSEngine*) {
     // Every engine that shows screens uses the shell first, so it also gets the photo images.
     if (qml && !qml->imageProvider(QStringLiteral("photo")))
         qml->addImageProvider(QStringLiteral("photo"), new PhotoProvider);
+    if (qml && !qml->imageProvider(QStringLiteral("pdfpage")))
+        qml->addImageProvider(QStringLiteral("pdfpage"), new PdfPageProvider);
     Shell* shell = &instance();
     QJSEngine::setObjectOwnership(shell, QJSEngine::CppOwnership);
     return shell;

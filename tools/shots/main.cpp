@@ -21,8 +21,11 @@
 #include "app/start.h"
 #include "backup/vault.h"
 #include "clock.h"
+#include "documents/pdfs/pdfs.h"
 #include "kit/date_range.h"
+#include "kit/document_preview.h"
 #include "kit/shell.h"
+#include "sales/gst.h"
 #include "stock/products.h"
 #include "store/settings.h"
 #include "users/auth.h"
@@ -84,6 +87,38 @@ std::string demoPhoto(QColor cloth, QColor back) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 65);
     return jpeg.toBase64().toStdString();
+}
+
+// A saved bill of the demo shop, its lines computed as the counter computes them.
+Record demoSale() {
+    Record items = Record::array();
+    const std::tuple<const char*, const char*, const char*, int, double, double> lines[] = {
+        {"Cotton Kurta", "M", "Rust", 2, 899, 10},
+        {"Linen Shirt", "42", "Blue", 1, 1299, 0},
+        {"Slim Jeans", "32", "", 1, 1999, 5},
+    };
+    for (const auto& [name, size, colour, qty, price, discount] : lines) {
+        Record item = Record::object();
+        item["name"] = name;
+        item["size"] = size;
+        if (*colour) item["color"] = colour;
+        item["hsn"] = "6109";
+        item["qty"] = qty;
+        item["price"] = price;
+        item["discountPct"] = discount;
+        item.update(gst::calcLine(discount, price, -1, qty));
+        items.push_back(item);
+    }
+    Record sale = Record::object();
+    sale["invoiceNo"] = "INV-3-15";
+    sale["createdAt"] = "2025-03-05T16:02:11.000";
+    sale["customerName"] = "Meena Joshi";
+    sale["customerPhone"] = "9825012345";
+    sale["paymentMode"] = "UPI";
+    sale["interState"] = false;
+    sale["items"] = items;
+    sale.update(gst::calcBill(items, false));
+    return sale;
 }
 
 struct DemoProduct {
@@ -217,6 +252,12 @@ int main(int argc, char** argv) {
     nobody["name"] = "Asha";
     nobody["perms"] = Record::object();
 
+    DocumentPreview preview;
+    preview.setFileName(QStringLiteral("Bill_INV-3-15.pdf"));
+    preview.show(pdfs::buildInvoicePdf(demoSale()));
+    DocumentPreview failedPreview;
+    failedPreview.fail(QStringLiteral("Choose at least one label to print."));
+
     const std::vector<Scene> scenes = {
         {"login", [](QQuickWindow&) {}},
         {"lock",
@@ -272,6 +313,16 @@ int main(int argc, char** argv) {
                          [](bool) {});
          }},
         {"toast", [](QQuickWindow&) { ui::toast(QStringLiteral("Added to the cart")); }},
+        {"preview",
+         [&preview](QQuickWindow&) {
+             ui::push(QStringLiteral("PreviewScreen"),
+                      {{"title", "Bill INV-3-15"}, {"preview", QVariant::fromValue(&preview)}});
+         }},
+        {"preview-failed",
+         [&failedPreview](QQuickWindow&) {
+             ui::push(QStringLiteral("PreviewScreen"),
+                      {{"title", "Labels"}, {"preview", QVariant::fromValue(&failedPreview)}});
+         }},
         {"kit", [](QQuickWindow&) {}, kGallery},
         {"date-picker",
          [](QQuickWindow& window) { QMetaObject::invokeMethod(&window, "openPicker"); }, kGallery},
