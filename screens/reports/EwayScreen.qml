@@ -37,8 +37,18 @@ Page {
         }
     }
 
+    // The problems of a failed check show under the form: bring them into sight.
+    Connections {
+        target: root.eway
+        function onProblemsChanged() {
+            if (root.eway.problems.length > 0)
+                flick.contentY = Math.max(0, flick.contentHeight - flick.height);
+        }
+    }
+
     Flickable {
         id: flick
+        objectName: "scroller"
         anchors.fill: parent
         contentHeight: form.implicitHeight + 2 * Theme.gap
         boundsBehavior: Flickable.StopAtBounds
@@ -75,6 +85,8 @@ Page {
                 BodyText {
                     required property string modelData
                     Layout.fillWidth: true
+                    // A detail the shop has not entered yet takes no room; the check names it.
+                    visible: modelData !== ""
                     text: modelData
                     wrapMode: Text.Wrap
                 }

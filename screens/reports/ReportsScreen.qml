@@ -50,6 +50,7 @@ Page {
 
     Flickable {
         id: flick
+        objectName: "scroller"
         anchors.fill: parent
         visible: root.reports.loaded
         contentHeight: body.implicitHeight + 2 * Theme.gap

@@ -7,8 +7,10 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "doc_tools.h"
+#include "eway_fixture.h"
 #include "kit/files.h"
 #include "kit/shell.h"
 #include "sales/eway.h"
@@ -21,23 +23,8 @@ class EwayStateTest : public FreshDb {
 protected:
     void SetUp() override {
         FreshDb::SetUp();
-        Db::saveSettings(Record{{"shopName", "ZELMAR CLOTHING"},
-                                {"address", "12, Station Road, Near Clock Tower, Surat 395003"},
-                                {"city", "Surat"},
-                                {"pincode", ""},
-                                {"gstin", "24abcde1234f1z5"}});
-        Record s = Record::parse(R"({
-            "invoiceNo": "INV/2025-26/7", "date": "2025-03-05", "createdAt": "2025-03-05T11:00:00.000",
-            "customerName": "Mehta Traders", "customerGstin": "", "interState": false,
-            "items": [
-              {"name": "Cotton Shirt", "size": "M", "color": "Red", "hsn": "6105", "qty": 2,
-               "taxable": 855.43, "gstRate": 5, "tax": 42.77, "total": 898.2},
-              {"name": "Kurta & Pyjama", "size": "", "hsn": " 6109 ", "qty": 1.5,
-               "taxable": 1016.95, "gstRate": 12, "tax": 122.03, "total": 1138.98}
-            ],
-            "taxable": 1872.384, "cgst": 72.44, "sgst": 72.43, "igst": 0.0, "roundOff": -0.25,
-            "grandTotal": 2017.0})");
-        m_id = Db::save(Db::sales, s);
+        eway_fixture::useShop();
+        m_id = Db::save(Db::sales, eway_fixture::sale());
     }
     void TearDown() override {
         files::setSavePicker({});
@@ -116,20 +103,9 @@ TEST_F(EwayStateTest, ProblemsStopTheFileAndPassingDetailsAreKeptAndSaved) {
 
     // The details of the hand-checked file, typed as staff would.
     form.setMode(1);
-    const std::vector<std::pair<const char*, const char*>> typed{
-        {"toName", "Mehta Traders (Pvt)"},
-        {"toGstin", "24aaacm1234k1z9"},
-        {"toAddr1", "Shop 4, Ring Road"},
-        {"toAddr2", "Near Bus Stand; Gate #2"},
-        {"toPlace", "Surat"},
-        {"toPincode", " 395 002 "},
-        {"distance", "12"},
-        {"vehicleNo", "gj 05 ab 1234"},
-        {"transporterName", "Shree Logistics"},
-        {"transDocNo", "LR 556/25"},
-        {"transDocDate", "05/03/2025"}};
-    for (const auto& [key, text] : typed)
-        form.setText(key, text);
+    const Record typed = eway_fixture::details();
+    for (const QString& key : EwayState::textKeys())
+        form.setText(key, textField(typed, key.toStdString().c_str()));
     EXPECT_TRUE(form.saveJson());
     EXPECT_TRUE(form.problems().isEmpty());
     const Record kept = Db::get(Db::sales, m_id)->at("eway");
@@ -139,6 +115,7 @@ TEST_F(EwayStateTest, ProblemsStopTheFileAndPassingDetailsAreKeptAndSaved) {
     EXPECT_EQ(form.sale().value("eway").toMap().value("toName"), "Mehta Traders (Pvt)");
 
     ASSERT_EQ(suggested, QStringList{"EWB_INV_2025-26_7.json"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath(suggested.first())); }));
     QFile written(dir.filePath(suggested.first()));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     QFile expected(QStringLiteral(ZELMAR_FIXTURES "/eway_expected.json"));
@@ -147,6 +124,7 @@ TEST_F(EwayStateTest, ProblemsStopTheFileAndPassingDetailsAreKeptAndSaved) {
 
     EXPECT_TRUE(form.saveExcel());
     ASSERT_EQ(suggested.last(), "EWB_INV_2025-26_7.xlsx");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath(suggested.last())); }));
     const auto sheet =
         docs::runTool("/usr/bin/python3",
                       {"-c",

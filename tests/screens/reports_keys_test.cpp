@@ -116,9 +116,9 @@ TEST_F(ReportsKeys, AMonthsReportAndItsPdfByKeys) {
     ASSERT_TRUE(tabTo(QStringLiteral("PDF")));
     key(Qt::Key_Return);
     ASSERT_TRUE(settled(reports));
-    spin(100);
     EXPECT_EQ(suggested, QStringLiteral("ZELMAR_Report_01Mar25_05Mar25.pdf"));
-    EXPECT_EQ(Shell::instance().toastText(), "Saved: " + suggested);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Shell::instance().toastText() == "Saved: " + suggested; }));
     const QString text = docs::squeezed(docs::pdfText(dir.filePath(suggested)));
     docs::expectInOrder(text, {"01 Mar 2025 to 05 Mar 2025", "Sale bills 2",
                                "Sales register (2 bills)", "01-03-2025", "05-03-2025", "Tea"});

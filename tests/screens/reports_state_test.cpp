@@ -188,6 +188,7 @@ TEST_F(ReportsStateTest, ExportsAreOfferedUnderTheReportsNameAndReadBack) {
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(state.exporting());
     EXPECT_EQ(suggested, QStringList{"ZELMAR_Report_01Mar25_05Mar25.pdf"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chosenPath); }));
     const QString text = docs::squeezed(docs::pdfText(chosenPath));
     docs::expectInOrder(text, {"Rangoli Fashions", "REPORT", "01 Mar 2025 to 05 Mar 2025",
                                "Sale bills 1", "Sales register (1 bills)", "Asha Patel",
@@ -197,6 +198,7 @@ TEST_F(ReportsStateTest, ExportsAreOfferedUnderTheReportsNameAndReadBack) {
     state.exportExcel();
     ASSERT_TRUE(ended.wait(20000));
     EXPECT_EQ(suggested.last(), "ZELMAR_Report_01Mar25_05Mar25.xlsx");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(chosenPath); }));
     const auto sheets = docs::runTool(
         "/usr/bin/python3", {"-c",
                              "import sys, openpyxl\n"
@@ -216,6 +218,7 @@ TEST_F(ReportsStateTest, ExportsAreOfferedUnderTheReportsNameAndReadBack) {
     chosenPath.clear();
     state.exportPdf();
     ASSERT_TRUE(ended.wait(20000));
+    QTest::qWait(200);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
