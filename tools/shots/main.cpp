@@ -221,6 +221,26 @@ void showHome() {
     Shell::instance().replace(QStringLiteral("HomeScreen"), {});
 }
 
+// The accounts of the users screens: an admin, a staff user and a disabled one.
+std::int64_t addDemoUsers() {
+    const auto add = [](const char* username, const char* name, const char* role, Record perms,
+                        bool active) {
+        Record user = Record::object();
+        user["username"] = username;
+        user["name"] = name;
+        user["role"] = role;
+        user["active"] = active;
+        user["perms"] = std::move(perms);
+        user["salt"] = "demo";
+        user["hash"] = "demo";
+        return Db::save(Db::users, user);
+    };
+    add("arjun", "Arjun Rao", "admin", Record::object(), true);
+    add("kavya", "Kavya Nair", "staff", {{"sale", true}}, false);
+    return add("meena", "Meena Joshi", "staff", {{"sale", true}, {"stock", true}, {"labels", true}},
+               true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +256,7 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     if (!data.isValid()) return 1;
     makeDemoShop(data.path());
+    const std::int64_t demoStaff = addDemoUsers();
     // Pictures of a fixed day, so that the period texts are the same in every run.
     Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(16, 7)));
 
@@ -335,6 +356,37 @@ int main(int argc, char** argv) {
              showHome();
          }},
         {"plain-page", [](QQuickWindow&) { ui::push(QStringLiteral("Sync")); }},
+        {"settings",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SettingsScreen"));
+         }},
+        {"settings-security",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SettingsScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "SettingsScreen"))
+                 if (auto* flick = page->property("flickable").value<QObject*>())
+                     flick->setProperty("contentY", flick->property("contentHeight").toDouble() -
+                                                        window.height() + 60);
+         }},
+        {"users",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("UsersScreen"));
+         }},
+        {"user-editor",
+         [owner, demoStaff](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("UserEditorScreen"),
+                      {{"userId", static_cast<int>(demoStaff)}});
+         }},
+        {"user-editor-new",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("UserEditorScreen"));
+         }},
         {"confirm",
          [](QQuickWindow&) {
              ui::confirm(QStringLiteral("Delete this bill?"),
