@@ -47,4 +47,5 @@ private:
     QWindow::Visibility m_visibility = QWindow::Windowed;
     Lifecycle m_lifecycle = Lifecycle::Resumed;
     AutoLock m_autoLock;
+    IdleLock m_idleLock{this};
 };

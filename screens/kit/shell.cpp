@@ -6,6 +6,7 @@
 #include <QJSEngine>
 
 #include "home/photo_cache.h"
+#include "kit/pdf_pages.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ constexpr ScreenPage kScreens[] = {
     {"SalesListScreen", "SalesListScreen.qml"},
     {"SaleViewScreen", "SaleViewScreen.qml"},
     {"OnlineOrdersScreen", "OnlineOrdersScreen.qml"},
+    {"SettingsScreen", "SettingsScreen.qml"},
+    {"UsersScreen", "UsersScreen.qml"},
+    {"UserEditorScreen", "UserEditorScreen.qml"},
+    {"PreviewScreen", "PreviewScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {
@@ -57,6 +62,8 @@ Shell* Shell::create(QQmlEngine* qml, QJSEngine*) {
     // Every engine that shows screens uses the shell first, so it also gets the photo images.
     if (qml && !qml->imageProvider(QStringLiteral("photo")))
         qml->addImageProvider(QStringLiteral("photo"), new PhotoProvider);
+    if (qml && !qml->imageProvider(QStringLiteral("pdfpage")))
+        qml->addImageProvider(QStringLiteral("pdfpage"), new PdfPageProvider);
     Shell* shell = &instance();
     QJSEngine::setObjectOwnership(shell, QJSEngine::CppOwnership);
     return shell;

@@ -1,5 +1,6 @@
-// "Bill INV-…": the invoice document of the bill, with the e-way and delete actions in the
-// title bar (delete only for users who may delete bills).
+// "Bill INV-…": the invoice document of the bill, with print, save and open, the e-way file and
+// delete (only for users who may delete bills) in the title bar. Ctrl+P prints, Ctrl+Shift+S
+// saves the file.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -32,6 +33,9 @@ Page {
             maximumLineCount: 1
             font.pixelSize: Theme.barTitleSize
         }
+        PreviewActions {
+            preview: root.view.preview
+        }
         IconButton {
             iconName: "truck"
             tip: "E-way bill file"
@@ -44,5 +48,12 @@ Page {
             tip: "Delete bill"
             onClicked: root.view.deleteBill()
         }
+    }
+
+    DocumentView {
+        id: document
+        anchors.fill: parent
+        preview: root.view.preview
+        focus: true
     }
 }

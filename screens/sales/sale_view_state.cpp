@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include "documents/pdfs/pdfs.h"
 #include "errors.h"
 #include "kit/shell.h"
 #include "sales/sale_record.h"
@@ -17,7 +18,20 @@ void SaleViewState::setSale(const QVariantMap& sale) {
     if (m_given == sale) return;
     m_given = sale;
     m_sale = saleFromVariant(sale);
+    m_preview.setFileName(fileName());
+    showDocument();
     emit saleChanged();
+}
+
+void SaleViewState::showDocument() {
+    // Built here, on the UI thread: an invoice takes a few milliseconds, and the builder reads
+    // the live settings (the logo among them), which no other thread may read. The pages are
+    // drawn off this thread by the preview.
+    try {
+        m_preview.show(pdfs::buildInvoicePdf(m_sale));
+    } catch (const std::exception& e) {
+        m_preview.fail(failureText(e, QStringLiteral("Could not make the bill's document.")));
+    }
 }
 
 QString SaleViewState::title() const {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "kit/document_preview.h"
 #include "store/record.h"
 
 class SaleViewState : public QObject {
@@ -17,6 +18,8 @@ class SaleViewState : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY saleChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY saleChanged)
     Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
+    // The invoice document of the bill, in the paper of the setting billFormat.
+    Q_PROPERTY(DocumentPreview* preview READ preview CONSTANT)
 
 public:
     explicit SaleViewState(QObject* parent = nullptr);
@@ -27,6 +30,7 @@ public:
     QString title() const;
     QString fileName() const { return fileNameOf(m_sale); }
     bool canDelete() const;
+    DocumentPreview* preview() { return &m_preview; }
 
     // "Bill_INV-3-15.pdf": every character but A–Z, a–z, 0–9, "_", "." and "-" becomes "_".
     static QString fileNameOf(const Record& sale);
@@ -40,6 +44,9 @@ signals:
     void saleChanged();
 
 private:
+    void showDocument();
+
+    DocumentPreview m_preview;
     QVariantMap m_given;
     Record m_sale = Record::object();
 };

@@ -1,6 +1,9 @@
 // The counter by keyboard alone, in the real ShopApp window: log in, F2, scan three codes (one
-// twice), give a line a discount in the edit dialog, add the customer, Ctrl+S, the bill view,
-// back, and the bill found again in the bills list by a part of the customer's mobile.
+// twice), give a line a discount in the edit dialog, add the customer, Ctrl+S, the bill view
+// printed with Ctrl+P, back, and the bill found again in the bills list by a part of the
+// customer's mobile.
+#include <QFile>
+#include <QPrinter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -9,6 +12,8 @@
 #include <ostream>
 
 #include "backup/vault.h"
+#include "doc_tools.h"
+#include "kit/printing.h"
 #include "kit/shell.h"
 #include "qml_warnings.h"
 #include "sales/cart.h"
@@ -164,6 +169,25 @@ TEST_F(CounterKeys, ABillFromScanToTheBillsList) {
     // 2 × 799 less 10 %, 1,999 and 2 × 549, rounded to the rupee.
     EXPECT_EQ(numberField(sales[0], "grandTotal"), 4535);
     EXPECT_EQ(sales[0]["customerPhone"], "9876543210");
+
+    // Ctrl+P prints the bill, here into a PDF file through the print seam, and the total reads
+    // back from it.
+    QObject* preview =
+        top()->property("view").value<QObject*>()->property("preview").value<QObject*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->property("status").toInt() == 2; }));
+    const QString printed = m_dir.filePath(QStringLiteral("printed.pdf"));
+    printing::setPrinterChooser([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(printed); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->property("busy").toBool(); }, 10000));
+    printing::setPrinterChooser(nullptr);
+    const QString text = docs::pdfText(printed);
+    EXPECT_TRUE(text.contains(QStringLiteral("Rs. 4535.00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("INV-1"))) << text.toStdString();
 
     press(Qt::Key_Escape);
     ASSERT_TRUE(waitFor("HomeScreen")) << "back to the screen that opened the bill";

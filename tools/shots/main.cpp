@@ -21,9 +21,12 @@
 #include "app/start.h"
 #include "backup/vault.h"
 #include "clock.h"
+#include "documents/pdfs/pdfs.h"
 #include "kit/date_range.h"
+#include "kit/document_preview.h"
 #include "kit/shell.h"
 #include "sales/bill_draft.h"
+#include "sales/gst.h"
 #include "sales/sale_record.h"
 #include "stock/products.h"
 #include "store/settings.h"
@@ -86,6 +89,38 @@ std::string demoPhoto(QColor cloth, QColor back) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 65);
     return jpeg.toBase64().toStdString();
+}
+
+// A saved bill of the demo shop, its lines computed as the counter computes them.
+Record demoSale() {
+    Record items = Record::array();
+    const std::tuple<const char*, const char*, const char*, int, double, double> lines[] = {
+        {"Cotton Kurta", "M", "Rust", 2, 899, 10},
+        {"Linen Shirt", "42", "Blue", 1, 1299, 0},
+        {"Slim Jeans", "32", "", 1, 1999, 5},
+    };
+    for (const auto& [name, size, colour, qty, price, discount] : lines) {
+        Record item = Record::object();
+        item["name"] = name;
+        item["size"] = size;
+        if (*colour) item["color"] = colour;
+        item["hsn"] = "6109";
+        item["qty"] = qty;
+        item["price"] = price;
+        item["discountPct"] = discount;
+        item.update(gst::calcLine(discount, price, -1, qty));
+        items.push_back(item);
+    }
+    Record sale = Record::object();
+    sale["invoiceNo"] = "INV-3-15";
+    sale["createdAt"] = "2025-03-05T16:02:11.000";
+    sale["customerName"] = "Meena Joshi";
+    sale["customerPhone"] = "9825012345";
+    sale["paymentMode"] = "UPI";
+    sale["interState"] = false;
+    sale["items"] = items;
+    sale.update(gst::calcBill(items, false));
+    return sale;
 }
 
 struct DemoProduct {
@@ -211,7 +246,7 @@ void makeDemoBills() {
 }
 
 // The sale record of a bill number, as the bills list opens it.
-QVariantMap demoSale(const char* invoiceNo) {
+QVariantMap storedSale(const char* invoiceNo) {
     for (const Record& sale : Db::all(Db::sales))
         if (sale["invoiceNo"] == invoiceNo) return saleToVariant(sale);
     return {};
@@ -219,6 +254,26 @@ QVariantMap demoSale(const char* invoiceNo) {
 
 void showHome() {
     Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+}
+
+// The accounts of the users screens: an admin, a staff user and a disabled one.
+std::int64_t addDemoUsers() {
+    const auto add = [](const char* username, const char* name, const char* role, Record perms,
+                        bool active) {
+        Record user = Record::object();
+        user["username"] = username;
+        user["name"] = name;
+        user["role"] = role;
+        user["active"] = active;
+        user["perms"] = std::move(perms);
+        user["salt"] = "demo";
+        user["hash"] = "demo";
+        return Db::save(Db::users, user);
+    };
+    add("arjun", "Arjun Rao", "admin", Record::object(), true);
+    add("kavya", "Kavya Nair", "staff", {{"sale", true}}, false);
+    return add("meena", "Meena Joshi", "staff", {{"sale", true}, {"stock", true}, {"labels", true}},
+               true);
 }
 
 }  // namespace
@@ -236,6 +291,7 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     if (!data.isValid()) return 1;
     makeDemoShop(data.path());
+    const std::int64_t demoStaff = addDemoUsers();
     // Pictures of a fixed day, so that the period texts are the same in every run.
     Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(10, 12)));
     makeDemoBills();
@@ -256,6 +312,12 @@ int main(int argc, char** argv) {
     Record nobody = stockOnly;
     nobody["name"] = "Asha";
     nobody["perms"] = Record::object();
+
+    DocumentPreview preview;
+    preview.setFileName(QStringLiteral("Bill_INV-3-15.pdf"));
+    preview.show(pdfs::buildInvoicePdf(demoSale()));
+    DocumentPreview failedPreview;
+    failedPreview.fail(QStringLiteral("Choose at least one label to print."));
 
     const std::vector<Scene> scenes = {
         {"login", [](QQuickWindow&) {}},
@@ -343,7 +405,7 @@ int main(int argc, char** argv) {
         {"sale-view",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
-             ui::push(QStringLiteral("SaleViewScreen"), {{"sale", demoSale("INV-2")}});
+             ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-2")}});
          }},
         {"online-orders",
          [owner](QQuickWindow&) {
@@ -351,6 +413,37 @@ int main(int argc, char** argv) {
              ui::push(QStringLiteral("OnlineOrdersScreen"));
          }},
         {"plain-page", [](QQuickWindow&) { ui::push(QStringLiteral("Sync")); }},
+        {"settings",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SettingsScreen"));
+         }},
+        {"settings-security",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SettingsScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "SettingsScreen"))
+                 if (auto* flick = page->property("flickable").value<QObject*>())
+                     flick->setProperty("contentY", flick->property("contentHeight").toDouble() -
+                                                        window.height() + 60);
+         }},
+        {"users",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("UsersScreen"));
+         }},
+        {"user-editor",
+         [owner, demoStaff](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("UserEditorScreen"),
+                      {{"userId", static_cast<int>(demoStaff)}});
+         }},
+        {"user-editor-new",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("UserEditorScreen"));
+         }},
         {"confirm",
          [](QQuickWindow&) {
              ui::confirm(QStringLiteral("Delete this bill?"),
@@ -358,6 +451,16 @@ int main(int argc, char** argv) {
                          [](bool) {});
          }},
         {"toast", [](QQuickWindow&) { ui::toast(QStringLiteral("Added to the cart")); }},
+        {"preview",
+         [&preview](QQuickWindow&) {
+             ui::push(QStringLiteral("PreviewScreen"),
+                      {{"title", "Bill INV-3-15"}, {"preview", QVariant::fromValue(&preview)}});
+         }},
+        {"preview-failed",
+         [&failedPreview](QQuickWindow&) {
+             ui::push(QStringLiteral("PreviewScreen"),
+                      {{"title", "Labels"}, {"preview", QVariant::fromValue(&failedPreview)}});
+         }},
         {"kit", [](QQuickWindow&) {}, kGallery},
         {"date-picker",
          [](QQuickWindow& window) { QMetaObject::invokeMethod(&window, "openPicker"); }, kGallery},
