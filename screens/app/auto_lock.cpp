@@ -50,8 +50,10 @@ bool AutoLock::onLifecycle(Lifecycle state) {
     }
     const QDateTime leftAt = std::exchange(m_leftAt, QDateTime());
     if (!leftAt.isValid()) return false;
+    // Nobody is logged in while the database still opens, so its settings are read only after.
+    if (!Auth::user() || AppState::lockShowing()) return false;
     const auto after = lockAfterSeconds();
-    if (!after || !Auth::user() || AppState::lockShowing()) return false;
+    if (!after) return false;
     return leftAt.msecsTo(Clock::now()) >= *after * 1000;
 }
 
