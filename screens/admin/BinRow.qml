@@ -15,6 +15,8 @@ Rectangle {
     signal restoreAsked(int row)
     signal deleteAsked(int row)
 
+    width: ListView.view ? ListView.view.width : implicitWidth
+    implicitWidth: 360
     implicitHeight: layout.implicitHeight + 20
     color: Theme.none
 

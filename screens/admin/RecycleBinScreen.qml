@@ -63,7 +63,7 @@ Page {
         model: bin.rows
         ScrollBar.vertical: ScrollBar {}
         header: CaptionText {
-            width: list.width
+            width: ListView.view ? ListView.view.width : 0
             topPadding: 8
             bottomPadding: 8
             leftPadding: 12
@@ -72,7 +72,6 @@ Page {
             elide: Text.ElideNone
         }
         delegate: BinRow {
-            width: list.width
             onRestoreAsked: row => bin.askRestore(row)
             onDeleteAsked: row => bin.askDelete(row)
         }
