@@ -31,6 +31,7 @@ constexpr ScreenPage kScreens[] = {
     {"SettingsScreen", "SettingsScreen.qml"},
     {"UsersScreen", "UsersScreen.qml"},
     {"UserEditorScreen", "UserEditorScreen.qml"},
+    {"RecycleBinScreen", "RecycleBinScreen.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
 };
 

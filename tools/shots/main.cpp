@@ -276,6 +276,20 @@ std::int64_t addDemoUsers() {
                true);
 }
 
+// Two deleted things waiting in the recycle bin, deleted by the owner.
+void addDemoBin(const Record& owner) {
+    Auth::setUser(owner);
+    Record supplier = Record::object();
+    supplier["name"] = "Shree Looms";
+    Db::deleteRecord(Db::suppliers, Db::save(Db::suppliers, supplier));
+    Record expense = Record::object();
+    expense["category"] = "Electricity";
+    expense["amount"] = 1840.0;
+    expense["date"] = "2025-03-03";
+    Db::deleteRecord(Db::expenses, Db::save(Db::expenses, expense));
+    Auth::setUser(std::nullopt);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +323,7 @@ int main(int argc, char** argv) {
     stockOnly["name"] = "Ravi";
     stockOnly["role"] = "staff";
     stockOnly["perms"] = {{"stock", true}};
+    addDemoBin(owner);
     Record nobody = stockOnly;
     nobody["name"] = "Asha";
     nobody["perms"] = Record::object();
@@ -427,6 +442,11 @@ int main(int argc, char** argv) {
                  if (auto* flick = page->property("flickable").value<QObject*>())
                      flick->setProperty("contentY", flick->property("contentHeight").toDouble() -
                                                         window.height() + 60);
+         }},
+        {"recycle-bin",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("RecycleBinScreen"));
          }},
         {"users",
          [owner](QQuickWindow&) {
