@@ -31,7 +31,8 @@ Page {
         }
         HeadingText {
             Layout.fillWidth: true
-            text: root.title
+            // The form's own title, whatever title its opener gave the page.
+            text: root.eway.title
             maximumLineCount: 1
             font.pixelSize: Theme.barTitleSize
         }
