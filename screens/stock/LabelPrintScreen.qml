@@ -14,7 +14,7 @@ Page {
     title: "Barcode Labels"
     background: Rectangle { color: Theme.page }
 
-    StackView.onActivated: search.input.forceActiveFocus()
+    StackView.onActivated: search.field.forceActiveFocus()
     Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && root.labels.search !== ""
     Keys.onEscapePressed: root.labels.search = ""
 
@@ -63,7 +63,8 @@ Page {
             Layout.fillWidth: true
             hint: "Search"
             text: root.labels.search
-            onEdited: text => root.labels.search = text
+            onTextChanged: root.labels.search = search.text
+            onDownPressed: list.forceActiveFocus()
         }
         LabelList {
             id: list

@@ -12,7 +12,7 @@ Page {
     readonly property real bodyWidth: Math.min(root.width, 980)
 
     function focusSearch() {
-        search.input.forceActiveFocus();
+        search.field.forceActiveFocus();
     }
 
     title: "Stock"
@@ -81,9 +81,10 @@ Page {
             Layout.fillWidth: true
             hint: "Product, size, color, barcode"
             text: root.stock.search
-            onEdited: text => root.stock.search = text
+            onTextChanged: root.stock.search = search.text
             // A hand scanner's code and Enter: the editor of that product.
-            onAccepted: text => root.stock.openBarcode(text)
+            onAccepted: root.stock.openBarcode(search.text)
+            onDownPressed: list.forceActiveFocus()
         }
         Flow {
             Layout.fillWidth: true

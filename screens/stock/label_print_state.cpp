@@ -55,14 +55,14 @@ QString LabelPrintState::emptyText() const {
 
 void LabelPrintState::raise(int row) {
     if (row < 0 || row >= m_rows.rowCount()) return;
-    const int key = m_rows.shownKeys()[static_cast<std::size_t>(row)];
+    const int key = m_rows.shown()[static_cast<std::size_t>(row)];
     if (m_rows.setCopies(row, m_rows.variants()[static_cast<std::size_t>(key)].copies + 1))
         emit totalChanged();
 }
 
 void LabelPrintState::lower(int row) {
     if (row < 0 || row >= m_rows.rowCount()) return;
-    const int key = m_rows.shownKeys()[static_cast<std::size_t>(row)];
+    const int key = m_rows.shown()[static_cast<std::size_t>(row)];
     const int copies = m_rows.variants()[static_cast<std::size_t>(key)].copies;
     if (copies > 0 && m_rows.setCopies(row, copies - 1)) emit totalChanged();
 }

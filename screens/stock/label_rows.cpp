@@ -2,12 +2,12 @@
 #include "stock/label_rows.h"
 
 void LabelRows::setVariants(std::vector<Labels::Variant> variants) {
-    beginResetModel();
+    beginLoad();
     m_variants = std::move(variants);
-    m_keys.clear();
-    for (std::size_t i = 0; i < m_variants.size(); ++i)
-        m_keys.push_back(static_cast<int>(i));
-    endResetModel();
+    std::vector<int> all(m_variants.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    endLoad(std::move(all));
 }
 
 void LabelRows::filter(const QString& search) {
@@ -15,13 +15,12 @@ void LabelRows::filter(const QString& search) {
     std::vector<int> shown;
     for (std::size_t i = 0; i < m_variants.size(); ++i)
         if (m_variants[i].searchText.contains(query)) shown.push_back(static_cast<int>(i));
-    showKeys(shown);
+    show(std::move(shown));
 }
 
 bool LabelRows::setCopies(int row, int copies) {
     if (row < 0 || row >= rowCount() || copies < 0) return false;
-    Labels::Variant& v =
-        m_variants[static_cast<std::size_t>(m_keys[static_cast<std::size_t>(row)])];
+    Labels::Variant& v = m_variants[static_cast<std::size_t>(positionAt(row))];
     if (v.copies == copies) return false;
     v.copies = copies;
     emit dataChanged(index(row), index(row), {CopiesRole, CanLowerRole});
@@ -29,18 +28,17 @@ bool LabelRows::setCopies(int row, int copies) {
 }
 
 void LabelRows::setShownCopies(const std::function<int(const Labels::Variant&)>& copies) {
-    for (const int key : m_keys) {
+    for (const int key : shown()) {
         Labels::Variant& v = m_variants[static_cast<std::size_t>(key)];
         v.copies = copies(v);
     }
-    if (!m_keys.empty())
+    if (!shown().empty())
         emit dataChanged(index(0), index(rowCount() - 1), {CopiesRole, CanLowerRole});
 }
 
 QVariant LabelRows::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    const Labels::Variant& v =
-        m_variants[static_cast<std::size_t>(m_keys[static_cast<std::size_t>(index.row())])];
+    const Labels::Variant& v = m_variants[static_cast<std::size_t>(positionAt(index.row()))];
     const Record& variant = v.line.variant;
     switch (role) {
         case TitleRole:

@@ -9,8 +9,8 @@
 #include <QQmlEngine>
 #include <QString>
 
+#include "kit/subset_model.h"
 #include "stock/products.h"
-#include "stock/sorted_rows.h"
 
 namespace Labels {
 
@@ -22,14 +22,14 @@ struct Variant {
 
 }  // namespace Labels
 
-class LabelRows : public SortedRows<int> {
+class LabelRows : public SubsetModel {
     Q_OBJECT
     QML_ANONYMOUS
 
 public:
     enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, CopiesRole, CanLowerRole };
 
-    explicit LabelRows(QObject* parent = nullptr) : SortedRows(parent) {}
+    explicit LabelRows(QObject* parent = nullptr) : SubsetModel(parent) {}
 
     void setVariants(std::vector<Labels::Variant> variants);
     // The variants whose text holds the search (any case).

@@ -137,12 +137,11 @@ void ProductEditState::setRowText(int row, const QString& field, const QString& 
 
 void ProductEditState::scanBarcode(int row) {
     QPointer<ProductEditState> self(this);
-    ui::push(QStringLiteral("ScanScreen"), {{QStringLiteral("title"), QStringLiteral("Scan")}},
-             [self, row](const QVariant& code) {
-                 if (!self || code.typeId() != QMetaType::QString) return;
-                 if (self->m_rows.setText(row, QStringLiteral("barcode"), code.toString(), true))
-                     self->markDirty();
-             });
+    ui::push(QStringLiteral("ScanScreen"), {}, [self, row](const QVariant& code) {
+        if (!self || code.typeId() != QMetaType::QString) return;
+        if (self->m_rows.setText(row, QStringLiteral("barcode"), code.toString(), true))
+            self->markDirty();
+    });
 }
 
 void ProductEditState::tapPhoto() {

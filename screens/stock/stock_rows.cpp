@@ -20,29 +20,46 @@ Record qtyOf(const Record& variant) {
 }  // namespace
 
 void StockRows::setProducts(std::vector<Stock::Product> products, double lowStock,
-                            std::vector<Stock::Line> lines) {
-    beginResetModel();
+                            const std::vector<Stock::Line>& lines) {
+    beginLoad();
     m_products = std::move(products);
     m_lowStock = lowStock;
     m_photos.assign(m_products.size(), std::nullopt);
-    m_keys = std::move(lines);
-    endResetModel();
+    m_lines.clear();
+    m_first.clear();
+    for (std::size_t p = 0; p < m_products.size(); ++p) {
+        m_first.push_back(static_cast<int>(m_lines.size()));
+        m_lines.push_back({static_cast<int>(p), -1});
+        for (std::size_t v = 0; v < m_products[p].variants.size(); ++v)
+            m_lines.push_back({static_cast<int>(p), static_cast<int>(v)});
+    }
+    endLoad(positions(lines));
 }
 
-void StockRows::show(const std::vector<Stock::Line>& next) {
-    showKeys(next);
+std::vector<int> StockRows::positions(const std::vector<Stock::Line>& lines) const {
+    std::vector<int> at;
+    at.reserve(lines.size());
+    for (const Stock::Line& line : lines)
+        at.push_back(m_first[static_cast<std::size_t>(line.product)] + 1 + line.variant);
+    return at;
+}
+
+void StockRows::showLines(const std::vector<Stock::Line>& lines) {
+    show(positions(lines));
 }
 
 void StockRows::setLowStock(double lowStock) {
     if (m_lowStock == lowStock) return;
     m_lowStock = lowStock;
-    if (!m_keys.empty()) emit dataChanged(index(0), index(rowCount() - 1), {LowRole});
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {LowRole});
 }
 
 void StockRows::openChanged(int product) {
-    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), Stock::Line{product, -1});
-    if (at == m_keys.end() || *at != Stock::Line{product, -1}) return;
-    const QModelIndex changed = index(static_cast<int>(at - m_keys.begin()));
+    const std::vector<int>& rows = shown();
+    const int own = m_first[static_cast<std::size_t>(product)];
+    const auto at = std::lower_bound(rows.begin(), rows.end(), own);
+    if (at == rows.end() || *at != own) return;
+    const QModelIndex changed = index(static_cast<int>(at - rows.begin()));
     emit dataChanged(changed, changed, {OpenRole, LastRole});
 }
 
@@ -56,8 +73,8 @@ const QString& StockRows::photo(int product) const {
 
 QVariant StockRows::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    const auto row = static_cast<std::size_t>(index.row());
-    const Stock::Line line = m_keys[row];
+    const int row = index.row();
+    const Stock::Line line = lineAt(row);
     const Stock::Product& item = m_products[static_cast<std::size_t>(line.product)];
     const bool isVariant = line.variant >= 0;
     const Record* variant =
@@ -91,7 +108,7 @@ QVariant StockRows::data(const QModelIndex& index, int role) const {
             return !isVariant && isOpen && isOpen(line.product);
         case LastRole:
             // The last row of a product's card: the product itself when it is shut.
-            return row + 1 == m_keys.size() || m_keys[row + 1].product != line.product;
+            return row + 1 == rowCount() || lineAt(row + 1).product != line.product;
         default:
             return {};
     }

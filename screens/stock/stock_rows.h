@@ -10,7 +10,7 @@
 #include <QQmlEngine>
 #include <QString>
 
-#include "stock/sorted_rows.h"
+#include "kit/subset_model.h"
 #include "store/record.h"
 
 namespace Stock {
@@ -24,22 +24,15 @@ struct Product {
 };
 
 // A row of the list: product `product` (a position among the loaded ones) itself when
-// `variant` is -1, else its variant at that position. Rows are kept in this order.
+// `variant` is -1, else its variant at that position.
 struct Line {
     int product = 0;
     int variant = -1;
-    friend bool operator==(const Line& a, const Line& b) {
-        return a.product == b.product && a.variant == b.variant;
-    }
-    friend bool operator!=(const Line& a, const Line& b) { return !(a == b); }
-    friend bool operator<(const Line& a, const Line& b) {
-        return a.product != b.product ? a.product < b.product : a.variant < b.variant;
-    }
 };
 
 }  // namespace Stock
 
-class StockRows : public SortedRows<Stock::Line> {
+class StockRows : public SubsetModel {
     Q_OBJECT
     QML_ANONYMOUS
 
@@ -56,20 +49,22 @@ public:
         LastRole
     };
 
-    explicit StockRows(QObject* parent = nullptr) : SortedRows(parent) {}
+    explicit StockRows(QObject* parent = nullptr) : SubsetModel(parent) {}
 
-    // New products (a load): every row starts again.
+    // New products (a load): every row starts again, with these lines shown.
     void setProducts(std::vector<Stock::Product> products, double lowStock,
-                     std::vector<Stock::Line> lines);
-    // Another set of rows over the same products, in Line order.
-    void show(const std::vector<Stock::Line>& lines);
+                     const std::vector<Stock::Line>& lines);
+    // Another set of rows over the same products, products in order, each followed by the
+    // variants it shows.
+    void showLines(const std::vector<Stock::Line>& lines);
     // The low-stock limit changed the red of the quantities: the variant rows say so.
     void setLowStock(double lowStock);
     // A product row's open mark changed.
     void openChanged(int product);
 
     const std::vector<Stock::Product>& products() const { return m_products; }
-    const std::vector<Stock::Line>& lines() const { return m_keys; }
+    // The line of a row.
+    Stock::Line lineAt(int row) const { return m_lines[static_cast<std::size_t>(positionAt(row))]; }
     // Whether the product at this position shows its variants.
     std::function<bool(int)> isOpen;
 
@@ -78,8 +73,12 @@ public:
 
 private:
     const QString& photo(int product) const;
+    // Where a line stands among every line the products could show.
+    std::vector<int> positions(const std::vector<Stock::Line>& lines) const;
 
     std::vector<Stock::Product> m_products;
+    std::vector<Stock::Line> m_lines;  // every product, each followed by all of its variants
+    std::vector<int> m_first;          // the position of each product's own line in m_lines
     double m_lowStock = 0;
     mutable std::vector<std::optional<QString>> m_photos;  // each address looked up once
 };

@@ -86,7 +86,7 @@ bool StockState::load() {
             if (at.count(key)) stillThere.insert(key);
         m_open = std::move(stillThere);
         m_rows.setProducts(std::move(products), m_lowStock, {});
-        m_rows.show(lines());
+        m_rows.showLines(lines());
     } catch (const std::exception& e) {
         ui::toast(failureText(e, QStringLiteral("Could not load the stock. Try again.")));
         read = false;
@@ -118,7 +118,7 @@ std::vector<Stock::Line> StockState::lines() const {
 }
 
 void StockState::refilter() {
-    m_rows.show(lines());
+    m_rows.showLines(lines());
     emit filterChanged();
 }
 
@@ -150,10 +150,10 @@ QString StockState::emptyText() const {
 
 void StockState::toggle(int row) {
     if (row < 0 || row >= m_rows.rowCount()) return;
-    const int product = m_rows.lines()[static_cast<std::size_t>(row)].product;
+    const int product = m_rows.lineAt(row).product;
     const qint64 key = keyOf(m_rows.products()[static_cast<std::size_t>(product)].product);
     if (!m_open.erase(key)) m_open.insert(key);
-    m_rows.show(lines());
+    m_rows.showLines(lines());
     m_rows.openChanged(product);
 }
 
@@ -166,7 +166,7 @@ void StockState::openEditor(const QVariantMap& properties) {
 
 void StockState::edit(int row) {
     if (!m_canEdit || row < 0 || row >= m_rows.rowCount()) return;
-    const int product = m_rows.lines()[static_cast<std::size_t>(row)].product;
+    const int product = m_rows.lineAt(row).product;
     openEditor({{QStringLiteral("productId"),
                  keyOf(m_rows.products()[static_cast<std::size_t>(product)].product)}});
 }
@@ -177,11 +177,9 @@ void StockState::newProduct() {
 
 void StockState::findByBarcode() {
     QPointer<StockState> self(this);
-    ui::push(QStringLiteral("ScanScreen"), {{QStringLiteral("title"), QStringLiteral("Scan")}},
-             [self](const QVariant& code) {
-                 if (self && code.typeId() == QMetaType::QString)
-                     self->openBarcode(code.toString());
-             });
+    ui::push(QStringLiteral("ScanScreen"), {}, [self](const QVariant& code) {
+        if (self && code.typeId() == QMetaType::QString) self->openBarcode(code.toString());
+    });
 }
 
 void StockState::openBarcode(const QString& code) {

@@ -230,7 +230,7 @@ TEST_F(StockKeys, ANewProductIsMadeSavedAndFoundByItsBarcode) {
     click(QStringLiteral("Print barcode labels"));
     ASSERT_EQ(page(), QStringLiteral("LabelPrintScreen"));
     type(QStringLiteral("linen"));
-    key(Qt::Key_Tab);  // into the list, on its first row
+    key(Qt::Key_Down);  // from the search into the list, on its first row
     key(Qt::Key_Plus);
     key(Qt::Key_Plus);
     key(Qt::Key_Down);

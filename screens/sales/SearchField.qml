@@ -1,5 +1,5 @@
-// A rounded search field with a search icon, its hint while empty and a clear button while it
-// holds text. `edited` reports every change of the text; Enter reports `accepted`.
+// A round search field with its icon and hint, and a clear button while it holds text. Down
+// moves the keyboard to the list below it.
 import QtQuick
 import QtQuick.Layouts
 import Zelmar
@@ -7,18 +7,18 @@ import Zelmar
 Rectangle {
     id: root
 
-    property string text: ""
     property string hint: ""
-    readonly property alias input: searchInput
+    property alias text: input.text
+    readonly property alias field: input
 
-    signal edited(string text)
-    signal accepted(string text)
+    signal accepted()
+    signal downPressed()
 
     implicitHeight: 46
     radius: height / 2
     color: Theme.card
-    border.color: searchInput.activeFocus ? Theme.ring : Theme.border
-    border.width: searchInput.activeFocus ? Theme.ringWidth : 1
+    border.color: input.activeFocus ? Theme.ring : Theme.border
+    border.width: input.activeFocus ? Theme.ringWidth : 1
 
     RowLayout {
         anchors.fill: parent
@@ -28,7 +28,8 @@ Rectangle {
 
         Icon { name: "search"; size: 20; color: Theme.muted }
         TextInput {
-            id: searchInput
+            id: input
+            objectName: "search"
             Layout.fillWidth: true
             activeFocusOnTab: true
             font.family: Theme.font
@@ -36,28 +37,26 @@ Rectangle {
             color: Theme.text
             clip: true
             selectByMouse: true
-            text: root.text
-            onTextChanged: root.edited(searchInput.text)
-            onAccepted: root.accepted(searchInput.text)
+            onAccepted: root.accepted()
+            Keys.onDownPressed: root.downPressed()
 
             CaptionText {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: searchInput.text === "" && !searchInput.inputMethodComposing
+                visible: input.text === "" && !input.inputMethodComposing
                 text: root.hint
-                font: searchInput.font
+                font: input.font
                 elide: Text.ElideNone
             }
         }
         IconButton {
-            visible: root.text !== ""
+            visible: input.text !== ""
             iconName: "close"
             iconSize: 18
             iconColor: Theme.muted
-            tip: "Clear (Esc)"
-            focusPolicy: Qt.NoFocus
+            tip: "Clear"
             onClicked: {
-                root.edited("");
-                searchInput.forceActiveFocus();
+                input.text = "";
+                input.forceActiveFocus();
             }
         }
     }
