@@ -31,7 +31,10 @@ constexpr ScreenPage kScreens[] = {
     {"SettingsScreen", "SettingsScreen.qml"},
     {"UsersScreen", "UsersScreen.qml"},
     {"UserEditorScreen", "UserEditorScreen.qml"},
+    {"RecycleBinScreen", "RecycleBinScreen.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
+    {"ReportsScreen", "ReportsScreen.qml"},
+    {"EwayScreen", "EwayScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {

@@ -17,6 +17,7 @@
 #include "qml_warnings.h"
 #include "sales/sales.h"
 #include "shop_window.h"
+#include "store/bin.h"
 #include "store/settings.h"
 #include "test_support.h"
 
@@ -193,6 +194,31 @@ TEST_F(AdminKeys, AStaffUserMadeByTheOwnerSeesOnlyWhatWasGranted) {
     spin(400);
     logIn(QStringLiteral("meena"), QStringLiteral("meena-pass"));
     EXPECT_EQ(menuLabels(), (QStringList{"New Bill", "Sale Bills", "Online Orders", "Reports"}));
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
+TEST_F(AdminKeys, ADeletedBillComesBackFromTheBinAndTakesItsStockAgain) {
+    const auto variant = fx::shop(R"({"name": "Cotton Kurta"})", {R"({"qty": 10})"})[0];
+    Record sale = fx::json(R"({"date": "2025-03-05", "grandTotal": 899.0,
+                               "items": [{"variantId": 1, "qty": 3}]})");
+    Db::deleteSale(Db::saveSale(sale));
+    ASSERT_EQ(fx::stockOf(variant).dump(), "10");
+
+    logIn(QStringLiteral("tamsel"), auth_test::ownerPassword);
+    openMenuEntry(QStringLiteral("Recycle Bin"));
+    ASSERT_TRUE(waitFor("RecycleBinScreen"));
+    ASSERT_TRUE(moveTo(QStringLiteral("Restore")));
+    press(Qt::Key_Return);
+    spin(300);
+    ASSERT_EQ(focused(), QStringLiteral("No")) << "a question starts on No";
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), QStringLiteral("Yes"));
+    press(Qt::Key_Return);
+    spin(300);
+    EXPECT_EQ(fx::stockOf(variant).dump(), "7");
+    EXPECT_EQ(Db::all(Db::sales).size(), 1u);
+    EXPECT_TRUE(Db::binList().empty());
+    EXPECT_EQ(Shell::instance().toastText(), "Restored");
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
