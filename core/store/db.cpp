@@ -350,6 +350,42 @@ std::vector<std::pair<Key, Record>> stored(Store store, std::optional<std::size_
     return result;
 }
 
+void writeWithIds(Store store, const std::function<void(std::string_view)>& sink) {
+    constexpr std::size_t piece = 1 << 20;
+    const StoreData* data = file().store(storeKey(store));
+    if (!data) return;
+    std::string out;
+    out.reserve(piece + (64 << 10));
+    bool first = true;
+    for (const StoredEntry& entry : data->entries) {
+        const std::string_view text = entry.text.view();
+        // Copied as it stands when it is a map in the written form without an `id` of its own
+        // (an "id" anywhere in it sends it the slow way, which is rare and always right).
+        if (!text.empty() && text.front() == '{' && text.find("\"id\"") == std::string_view::npos &&
+            inWrittenForm(entry.text)) {
+            if (!first) out += ',';
+            first = false;
+            out.append(text.data(), text.size() - 1);
+            if (text.size() > 2) out += ',';
+            out += "\"id\":";
+            out += keyToJson(entry.key).dump();
+            out += '}';
+        } else {
+            Record value = parseStored(entry.text);
+            if (!value.is_object()) continue;
+            value["id"] = keyToJson(entry.key);
+            if (!first) out += ',';
+            first = false;
+            out += value.dump();
+        }
+        if (out.size() >= piece) {
+            sink(out);
+            out.clear();
+        }
+    }
+    if (!out.empty()) sink(out);
+}
+
 std::size_t count(Store store) {
     const StoreData* data = file().store(storeKey(store));
     return data ? data->entries.size() : 0;
@@ -622,8 +658,16 @@ void init() {
 }
 
 void init(const QString& path) {
+    readBuiltinLogo();
+    openForStart(path);
+}
+
+void readBuiltinLogo() {
     QFile logo(QStringLiteral(":/assets/logo.png"));
     state().builtinLogo = logo.open(QIODevice::ReadOnly) ? logo.readAll() : QByteArray();
+}
+
+void openForStart(const QString& path) {
     open(path);
     const auto sync = getMeta("sync");
     setSyncConfig(sync && sync->is_object() ? *sync : Record::object());

@@ -13,6 +13,8 @@ ToolButton {
     property string tip: ""
 
     Accessible.name: control.tip
+    // An action that cannot be used now looks it.
+    opacity: control.enabled ? 1 : 0.38
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 
