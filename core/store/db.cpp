@@ -40,6 +40,11 @@ struct State {
     std::function<void()> journalHook;
     bool inTransaction = false;
     QByteArray builtinLogo;
+    // Raised by every open and every commit; a store's stamp is the raise of the last commit
+    // that changed it.
+    std::uint64_t clock = 0;
+    std::uint64_t opened = 0;
+    std::map<std::string, std::uint64_t, std::less<>> stamps;
 };
 
 State& state() {
@@ -281,8 +286,10 @@ private:
 
 // --- reading ---
 
-std::vector<Record> all(Store store, const std::optional<Filter>& filter,
-                        const std::vector<SortOrder>& sort) {
+namespace {
+
+std::vector<Record> readAll(Store store, const std::optional<Filter>& filter,
+                            const std::vector<SortOrder>& sort, std::string_view omit) {
     const std::string name = storeKey(store);
     const StoreData* data = file().store(name);
     if (!data) return {};
@@ -304,7 +311,8 @@ std::vector<Record> all(Store store, const std::optional<Filter>& filter,
     std::vector<std::optional<Record>> parsed(todo.size());
     inParallel(todo.size(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            Record value = parseStored(todo[i]->text);
+            Record value =
+                omit.empty() ? parseStored(todo[i]->text) : parseStoredWithout(todo[i]->text, omit);
             if (value.is_object() && (!filter || filter->matches(todo[i]->key, value)))
                 parsed[i] = std::move(value);
         }
@@ -330,6 +338,17 @@ std::vector<Record> all(Store store, const std::optional<Filter>& filter,
         result.push_back(std::move(value));
     }
     return result;
+}
+
+}  // namespace
+
+std::vector<Record> all(Store store, const std::optional<Filter>& filter,
+                        const std::vector<SortOrder>& sort) {
+    return readAll(store, filter, sort, {});
+}
+
+std::vector<Record> allWithout(Store store, std::string_view member) {
+    return readAll(store, std::nullopt, {}, member);
 }
 
 std::optional<Record> get(Store store, std::int64_t id) {
@@ -537,6 +556,9 @@ void runTransaction(const std::function<void(Txn&)>& body) {
         }
         live.file->commit(changes);
     }
+    ++s.clock;
+    for (const Change& change : changes)
+        s.stamps[change.store] = s.clock;
 
     s.inTransaction = false;
     if (txn.m_dataChanged && s.dataChangedHook) s.dataChangedHook();
@@ -633,11 +655,18 @@ void open(const QString& path) {
     auto fresh = std::make_shared<Snapshot::Shared>();
     fresh->file = RecordFile::open(path);
     s.live = std::move(fresh);
+    s.opened = ++s.clock;
     s.syncConfig = Record::object();
     s.dataChangedHook = nullptr;
     s.journalHook = nullptr;
     tick().reset();
     resetSettings();
+}
+
+std::uint64_t version(Store store) {
+    const State& s = state();
+    const auto it = s.stamps.find(store.name);
+    return std::max(s.opened, it == s.stamps.end() ? 0 : it->second);
 }
 
 bool isOpen() {
