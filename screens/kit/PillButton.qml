@@ -8,6 +8,8 @@ Button {
     id: control
 
     property bool tonal: false
+    // Filled in red: an action that cannot be undone.
+    property bool danger: false
     property bool busy: false
 
     implicitHeight: 44
@@ -59,6 +61,8 @@ Button {
                 return control.tonal ? Theme.seedSoft : Qt.lighter(Theme.seed, 1.5);
             if (control.tonal)
                 return control.down ? Qt.darker(Theme.seedSoft, 1.08) : Theme.seedSoft;
+            if (control.danger)
+                return control.down ? Qt.darker(Theme.danger, 1.15) : Theme.danger;
             return control.down ? Theme.seedDark : Theme.seed;
         }
         Behavior on color { ColorAnimation { duration: 120 } }

@@ -59,6 +59,11 @@ constexpr Shape kShapes[] = {
     {"tag", R"(<path d="M3 12V4h8l9 9-8 8z"/><circle cx="7.5" cy="8.5" r="1.3"/>)"},
     {"hanger",
      R"(<path d="M12 7.5a2 2 0 1 1 2-2c0 1.2-2 1.6-2 3.2"/><path d="M12 8.7l-9 6.3a1.3 1.3 0 0 0 .8 2.3h16.4a1.3 1.3 0 0 0 .8-2.3z"/>)"},
+    {"barcode", R"(<path d="M4 6v12M7 6v12M10.5 6v12M13 6v12M16.5 6v12M20 6v12"/>)"},
+    {"camera", R"(<path d="M4 8h3l2-3h6l2 3h3v11H4z"/><circle cx="12" cy="13" r="3.5"/>)"},
+    {"save", R"(<path d="M5 4h11l3 3v13H5z"/><path d="M8 4v5h7V4M8 20v-6h8v6"/>)"},
+    {"torch", R"(<path d="M8 3h8v4l-2 3v11h-4V10L8 7z"/><path d="M8 7h8M12 13v2"/>)"},
+    {"remove-one", R"(<circle cx="12" cy="12" r="8.5"/><path d="M8 12h8"/>)"},
     {"printer",
      R"(<path d="M7 9V4h10v5"/><rect x="3" y="9" width="18" height="8" rx="2"/><path d="M7 14h10v6H7z"/>)"},
     {"download", R"(<path d="M12 4v11M7 10l5 5 5-5"/><path d="M5 20h14"/>)"},
@@ -66,6 +71,15 @@ constexpr Shape kShapes[] = {
      R"(<path d="M14 4h6v6M20 4l-9 9"/><path d="M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5"/>)"},
     {"image",
      R"(<rect x="3" y="4" width="18" height="16" rx="2"/><circle cx="9" cy="10" r="2"/><path d="M21 16l-5-5-9 9"/>)"},
+    {"copy",
+     R"(<rect x="9" y="9" width="11" height="11" rx="2"/><path d="M5 15V6a2 2 0 0 1 2-2h9"/>)"},
+    {"key", R"(<circle cx="8" cy="15" r="4"/><path d="M11 12l8-8M16 7l2 2M14 9l2 2"/>)"},
+    {"shield", R"(<path d="M12 3l7 3v6c0 4.5-3 7.5-7 9-4-1.5-7-4.5-7-9V6z"/>)"},
+    {"badge",
+     R"(<path d="M12 3l7 3v6c0 4.5-3 7.5-7 9-4-1.5-7-4.5-7-9V6z"/><path d="M9 12l2 2 4-4"/>)"},
+    {"pencil", R"(<path d="M4 20l1-4L16 5l3 3L8 19z"/><path d="M14 7l3 3"/>)"},
+    {"update", R"(<path d="M12 4v11M7 10l5 5 5-5"/><path d="M5 20h14"/>)"},
+    {"restore", R"(<path d="M4 12a8 8 0 1 0 2.3-5.6"/><path d="M4 4v5h5"/>)"},
 };
 
 }  // namespace
