@@ -33,6 +33,8 @@ constexpr ScreenPage kScreens[] = {
     {"UserEditorScreen", "UserEditorScreen.qml"},
     {"RecycleBinScreen", "RecycleBinScreen.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
+    {"ReportsScreen", "ReportsScreen.qml"},
+    {"EwayScreen", "EwayScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {
