@@ -231,6 +231,10 @@ public:
 
     // Calls visit for every map record of the store in ascending key order, as it was.
     void forEach(Store store, const std::function<void(const Key&, const Record&)>& visit) const;
+    // Db::all as it stood when the snapshot was taken; the index narrows the records to parse
+    // as it does there.
+    std::vector<Record> all(Store store, const std::optional<Filter>& filter = std::nullopt,
+                            const std::vector<SortOrder>& sort = {}) const;
 
 private:
     std::shared_ptr<Shared> m_shared;

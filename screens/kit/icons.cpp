@@ -59,6 +59,11 @@ constexpr Shape kShapes[] = {
     {"tag", R"(<path d="M3 12V4h8l9 9-8 8z"/><circle cx="7.5" cy="8.5" r="1.3"/>)"},
     {"hanger",
      R"(<path d="M12 7.5a2 2 0 1 1 2-2c0 1.2-2 1.6-2 3.2"/><path d="M12 8.7l-9 6.3a1.3 1.3 0 0 0 .8 2.3h16.4a1.3 1.3 0 0 0 .8-2.3z"/>)"},
+    {"barcode", R"(<path d="M4 6v12M7 6v12M10.5 6v12M13 6v12M16.5 6v12M20 6v12"/>)"},
+    {"camera", R"(<path d="M4 8h3l2-3h6l2 3h3v11H4z"/><circle cx="12" cy="13" r="3.5"/>)"},
+    {"save", R"(<path d="M5 4h11l3 3v13H5z"/><path d="M8 4v5h7V4M8 20v-6h8v6"/>)"},
+    {"torch", R"(<path d="M8 3h8v4l-2 3v11h-4V10L8 7z"/><path d="M8 7h8M12 13v2"/>)"},
+    {"remove-one", R"(<circle cx="12" cy="12" r="8.5"/><path d="M8 12h8"/>)"},
     {"printer",
      R"(<path d="M7 9V4h10v5"/><rect x="3" y="9" width="18" height="8" rx="2"/><path d="M7 14h10v6H7z"/>)"},
     {"download", R"(<path d="M12 4v11M7 10l5 5 5-5"/><path d="M5 20h14"/>)"},
@@ -75,6 +80,9 @@ constexpr Shape kShapes[] = {
     {"pencil", R"(<path d="M4 20l1-4L16 5l3 3L8 19z"/><path d="M14 7l3 3"/>)"},
     {"update", R"(<path d="M12 4v11M7 10l5 5 5-5"/><path d="M5 20h14"/>)"},
     {"restore", R"(<path d="M4 12a8 8 0 1 0 2.3-5.6"/><path d="M4 4v5h5"/>)"},
+    {"grid",
+     R"(<rect x="3" y="4" width="18" height="16" rx="2"/><path d="M3 9.5h18M3 15h18M9 4v16"/>)"},
+    {"pdf", R"(<path d="M6 3h8l5 5v13H6z"/><path d="M14 3v5h5"/><path d="M9 13h6M9 17h4"/>)"},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // zelmar-shots OUTDIR: makes a demo shop in a temporary folder, then renders each screen of the
 // program at the counter's desktop sizes (1920 × 1080 down to 800 × 600) and at a 400 × 800
 // phone under the offscreen platform into OUTDIR/<scene>-<kind>-<width>x<height>.png.
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
@@ -9,6 +10,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlApplicationEngine>
@@ -25,7 +28,9 @@
 #include "kit/date_range.h"
 #include "kit/document_preview.h"
 #include "kit/shell.h"
+#include "sales/bill_draft.h"
 #include "sales/gst.h"
+#include "sales/sale_record.h"
 #include "stock/products.h"
 #include "store/settings.h"
 #include "users/auth.h"
@@ -193,9 +198,23 @@ void makeDemoShop(const QString& folder) {
                 Db::saveVariant(txn, std::nullopt, variant);
             }
         }
+        const char* customers[][3] = {{"Asha Rao", "9876543210", "12 Lake Road, Surat"},
+                                      {"Vikram Shah", "9123456780", "4 Station Lane, Surat"}};
         for (int order = 0; order < 2; ++order) {
             Record placed = Record::object();
             placed["status"] = "new";
+            placed["name"] = customers[order][0];
+            placed["phone"] = customers[order][1];
+            placed["address"] = customers[order][2];
+            placed["note"] = order == 0 ? "Please call before coming" : "";
+            placed["at"] = order == 0 ? "2025-03-05T11:20:00.000" : "2025-03-04T18:05:00.000";
+            placed["items"] = {{{"variantId", 1 + order},
+                                {"name", "Cotton Kurta"},
+                                {"size", order == 0 ? "M" : "L"},
+                                {"color", "Rust"},
+                                {"qty", 1 + order},
+                                {"price", 899}}};
+            placed["total"] = 899 * (1 + order);
             Db::put(txn, Db::orders, std::nullopt, placed);
         }
     });
@@ -212,6 +231,28 @@ QObject* findScreen(QQuickItem* item, const char* type) {
 
 QObject* topScreen(QQuickWindow& window, const char* type) {
     return findScreen(window.contentItem(), type);
+}
+
+// A few bills of the demo day, for the bills list and the bill view.
+void makeDemoBills() {
+    const char* people[][2] = {{"Asha Rao", "9876543210"}, {"", ""}, {"Vikram Shah", "9123456780"}};
+    int n = 0;
+    for (const auto& [name, phone] : people) {
+        BillDraft draft(QString::fromUtf8(name), QString::fromUtf8(phone));
+        for (const Db::VariantWithProduct& line : Db::variantsWithProduct())
+            if (numberField(line.variant, "id") <= 3 + 2 * n) draft.addVariant(Db::joined(line), 1);
+        draft.paymentMode = n == 1 ? QStringLiteral("UPI") : QStringLiteral("Cash");
+        draft.save();
+        Clock::advance(47 * 60 * 1000);
+        ++n;
+    }
+}
+
+// The sale record of a bill number, as the bills list opens it.
+QVariantMap storedSale(const char* invoiceNo) {
+    for (const Record& sale : Db::all(Db::sales))
+        if (sale["invoiceNo"] == invoiceNo) return saleToVariant(sale);
+    return {};
 }
 
 void showHome() {
@@ -269,6 +310,8 @@ int main(int argc, char** argv) {
     makeDemoShop(data.path());
     const std::int64_t demoStaff = addDemoUsers();
     // Pictures of a fixed day, so that the period texts are the same in every run.
+    Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(10, 12)));
+    makeDemoBills();
     Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(16, 7)));
 
     Record owner = Record::object();
@@ -293,6 +336,32 @@ int main(int argc, char** argv) {
     preview.show(pdfs::buildInvoicePdf(demoSale()));
     DocumentPreview failedPreview;
     failedPreview.fail(QStringLiteral("Choose at least one label to print."));
+
+    // A few days of bills and spending for the report, and a bill for the e-way form.
+    QVariantMap ewaySale;
+    {
+        const char* modes[] = {"UPI", "Cash", "Card", "UPI", "Cash"};
+        for (int day = 1; day <= 5; ++day) {
+            Record sale = demoSale();
+            sale["invoiceNo"] = "INV-3-" + std::to_string(10 + day);
+            sale["date"] = QDate(2025, 3, day).toString(Qt::ISODate).toStdString();
+            sale["paymentMode"] = modes[day - 1];
+            const std::int64_t id = Db::save(Db::sales, sale);
+            if (day == 5) {
+                sale["id"] = id;
+                ewaySale = QJsonDocument::fromJson(QByteArray::fromStdString(sale.dump()))
+                               .object()
+                               .toVariantMap();
+            }
+        }
+        Db::save(Db::expenses, {{"date", "2025-03-02"}, {"amount", 12000}, {"category", "Rent"}});
+        Db::save(Db::expenses, {{"date", "2025-03-04"}, {"amount", 850}, {"category", "Tea"}});
+        Db::save(Db::purchases, {{"date", "2025-03-03"},
+                                 {"supplierName", "Surat Weaves"},
+                                 {"total", 18400},
+                                 {"paid", 10000},
+                                 {"tax", 876.19}});
+    }
 
     const std::vector<Scene> scenes = {
         {"login", [](QQuickWindow&) {}},
@@ -340,6 +409,52 @@ int main(int argc, char** argv) {
          [nobody](QQuickWindow&) {
              Auth::setUser(nobody);
              showHome();
+         }},
+        {"new-sale-empty",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("NewSaleScreen"));
+         }},
+        {"new-sale",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             QVariantList lines;
+             for (int variant : {1, 4, 6, 9})
+                 lines.push_back(
+                     QVariantMap{{"variantId", variant}, {"qty", variant == 4 ? 2 : 1}});
+             ui::push(QStringLiteral("NewSaleScreen"), {{"startLines", lines},
+                                                        {"customerName", "Asha Rao"},
+                                                        {"customerNumber", "9876543210"}});
+         }},
+        {"edit-line",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("NewSaleScreen"),
+                      {{"startLines", QVariantList{QVariantMap{{"variantId", 4}, {"qty", 2}}}}});
+             settle(500);
+             if (QObject* bill = topScreen(window, "NewSaleScreen"))
+                 QMetaObject::invokeMethod(bill, "editLine", Q_ARG(QVariant, 0));
+         }},
+        {"variant-picker",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("VariantPicker"));
+         }},
+        {"scan", [owner](QQuickWindow&) { ui::push(QStringLiteral("ScanScreen")); }},
+        {"sales-list",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SalesListScreen"));
+         }},
+        {"sale-view",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-2")}});
+         }},
+        {"online-orders",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("OnlineOrdersScreen"));
          }},
         {"plain-page", [](QQuickWindow&) { ui::push(QStringLiteral("Sync")); }},
         {"settings",
@@ -416,6 +531,35 @@ int main(int argc, char** argv) {
          [&failedPreview](QQuickWindow&) {
              ui::push(QStringLiteral("PreviewScreen"),
                       {{"title", "Labels"}, {"preview", QVariant::fromValue(&failedPreview)}});
+         }},
+        {"reports",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ReportsScreen"));
+         }},
+        {"reports-end",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ReportsScreen"));
+             settle(700);
+             if (QObject* screen = topScreen(window, "ReportsScreen"))
+                 if (auto* scroller = screen->findChild<QObject*>(QStringLiteral("scroller")))
+                     scroller->setProperty(
+                         "contentY", std::max(0.0, scroller->property("contentHeight").toDouble() -
+                                                       scroller->property("height").toDouble()));
+         }},
+        {"eway",
+         [owner, ewaySale](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("EwayScreen"), {{"sale", ewaySale}});
+         }},
+        {"eway-problems",
+         [owner, ewaySale](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("EwayScreen"), {{"sale", ewaySale}});
+             settle(500);
+             if (QObject* screen = topScreen(window, "EwayScreen"))
+                 QMetaObject::invokeMethod(screen->property("eway").value<QObject*>(), "saveJson");
          }},
         {"kit", [](QQuickWindow&) {}, kGallery},
         {"date-picker",
