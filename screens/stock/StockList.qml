@@ -1,6 +1,6 @@
 // The stock list: product rows that open to their variant rows. A row reaches the list through
 // `ListView.view as StockList` and reports taps by its signals. The list is one stop of the
-// keyboard: the arrows move among the rows, Enter or Space opens or shuts a product, F2 edits it.
+// keyboard: the arrows move among the rows, Enter or Space opens or shuts a product, Ctrl+E edits it.
 import QtQuick
 import QtQuick.Controls
 

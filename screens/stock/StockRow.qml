@@ -89,7 +89,7 @@ Item {
                 visible: !root.isVariant && root.list && root.list.canEdit
                 iconName: "edit"
                 iconColor: Theme.seedDark
-                tip: "Edit product (F2)"
+                tip: "Edit product (Ctrl+E)"
                 focusPolicy: Qt.NoFocus
                 onClicked: root.list.editAsked(root.index)
             }

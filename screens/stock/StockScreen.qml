@@ -36,7 +36,7 @@ Page {
         onActivated: root.focusSearch()
     }
     Shortcut {
-        sequence: "F2"
+        sequence: "Ctrl+E"
         enabled: list.activeFocus && root.StackView.status === StackView.Active
         onActivated: root.stock.edit(list.currentIndex)
     }
