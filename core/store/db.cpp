@@ -40,6 +40,11 @@ struct State {
     std::function<void()> journalHook;
     bool inTransaction = false;
     QByteArray builtinLogo;
+    // Raised by every open and every commit; a store's stamp is the raise of the last commit
+    // that changed it.
+    std::uint64_t clock = 0;
+    std::uint64_t opened = 0;
+    std::map<std::string, std::uint64_t, std::less<>> stamps;
 };
 
 State& state() {
@@ -281,37 +286,26 @@ private:
 
 // --- reading ---
 
-std::vector<Record> all(Store store, const std::optional<Filter>& filter,
-                        const std::vector<SortOrder>& sort) {
-    const std::string name = storeKey(store);
-    const StoreData* data = file().store(name);
-    if (!data) return {};
-    std::vector<const StoredEntry*> todo;
-    std::optional<std::vector<Key>> keys;
-    if (filter)
-        if (const auto range = FilterIndex::range(*filter))
-            keys = file().candidates(name, range->first, range->second);
-    if (keys) {
-        todo.reserve(keys->size());
-        for (const Key& key : *keys)
-            if (const StoredEntry* entry = data->find(key)) todo.push_back(entry);
-    } else {
-        todo.reserve(data->entries.size());
-        for (const StoredEntry& entry : data->entries)
-            todo.push_back(&entry);
-    }
-    // Parsing is most of the work; the stored texts never change, so it is shared out.
+namespace {
+
+// The chosen entries parsed (on a few threads: parsing is most of the work), those that pass the
+// filter sorted, each with its key as `id`.
+// A member named `omit` is left out of every record.
+std::vector<Record> readEntries(const std::vector<StoredEntry>& todo,
+                                const std::optional<Filter>& filter,
+                                const std::vector<SortOrder>& sort, std::string_view omit = {}) {
     std::vector<std::optional<Record>> parsed(todo.size());
     inParallel(todo.size(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            Record value = parseStored(todo[i]->text);
-            if (value.is_object() && (!filter || filter->matches(todo[i]->key, value)))
+            Record value =
+                omit.empty() ? parseStored(todo[i].text) : parseStoredWithout(todo[i].text, omit);
+            if (value.is_object() && (!filter || filter->matches(todo[i].key, value)))
                 parsed[i] = std::move(value);
         }
     });
     std::vector<std::pair<Key, Record>> hits;
     for (std::size_t i = 0; i < todo.size(); ++i)
-        if (parsed[i]) hits.emplace_back(todo[i]->key, std::move(*parsed[i]));
+        if (parsed[i]) hits.emplace_back(todo[i].key, std::move(*parsed[i]));
     if (!sort.empty()) {
         std::stable_sort(hits.begin(), hits.end(), [&](const auto& a, const auto& b) {
             for (const SortOrder& order : sort) {
@@ -330,6 +324,39 @@ std::vector<Record> all(Store store, const std::optional<Filter>& filter,
         result.push_back(std::move(value));
     }
     return result;
+}
+
+// The entries of the store that may pass the filter, ascending by key: the index's candidates
+// when the filter names an indexed field, else every entry.
+std::vector<StoredEntry> candidateEntries(const RecordFile& file, const std::string& name,
+                                          const std::optional<Filter>& filter) {
+    const StoreData* data = file.store(name);
+    if (!data) return {};
+    std::vector<StoredEntry> todo;
+    std::optional<std::vector<Key>> keys;
+    if (filter)
+        if (const auto range = FilterIndex::range(*filter))
+            keys = file.candidates(name, range->first, range->second);
+    if (keys) {
+        todo.reserve(keys->size());
+        for (const Key& key : *keys)
+            if (const StoredEntry* entry = data->find(key)) todo.push_back(*entry);
+    } else {
+        todo = data->entries;
+    }
+    return todo;
+}
+
+}  // namespace
+
+std::vector<Record> all(Store store, const std::optional<Filter>& filter,
+                        const std::vector<SortOrder>& sort) {
+    return readEntries(candidateEntries(file(), storeKey(store), filter), filter, sort);
+}
+
+std::vector<Record> allWithout(Store store, std::string_view member) {
+    return readEntries(candidateEntries(file(), storeKey(store), std::nullopt), std::nullopt, {},
+                       member);
 }
 
 std::optional<Record> get(Store store, std::int64_t id) {
@@ -537,6 +564,9 @@ void runTransaction(const std::function<void(Txn&)>& body) {
         }
         live.file->commit(changes);
     }
+    ++s.clock;
+    for (const Change& change : changes)
+        s.stamps[change.store] = s.clock;
 
     s.inTransaction = false;
     if (txn.m_dataChanged && s.dataChangedHook) s.dataChangedHook();
@@ -633,11 +663,18 @@ void open(const QString& path) {
     auto fresh = std::make_shared<Snapshot::Shared>();
     fresh->file = RecordFile::open(path);
     s.live = std::move(fresh);
+    s.opened = ++s.clock;
     s.syncConfig = Record::object();
     s.dataChangedHook = nullptr;
     s.journalHook = nullptr;
     tick().reset();
     resetSettings();
+}
+
+std::uint64_t version(Store store) {
+    const State& s = state();
+    const auto it = s.stamps.find(store.name);
+    return std::max(s.opened, it == s.stamps.end() ? 0 : it->second);
 }
 
 bool isOpen() {
@@ -735,6 +772,35 @@ void Snapshot::forEach(Store store,
             if (value.is_object()) visit(entry.key, value);
         }
     }
+}
+
+std::vector<Record> Snapshot::all(Store store, const std::optional<Filter>& filter,
+                                  const std::vector<SortOrder>& sort) const {
+    // The candidates are picked under the lock from the live index, then the texts the
+    // snapshot kept stand in for the records changed since it was taken: each kept key is a
+    // candidate, with the text it had (or none, for a record added later). Parsing runs after
+    // the lock, so a commit waits only for the picking.
+    const std::string name(store.name);
+    std::vector<StoredEntry> todo;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        todo = candidateEntries(*m_shared->file, name, filter);
+        const auto& byStore = m_shared->kept.at(m_slot);
+        if (const auto kept = byStore.find(name); kept != byStore.end()) {
+            std::vector<StoredEntry> merged;
+            merged.reserve(todo.size() + kept->second.size());
+            auto live = todo.begin();
+            for (const auto& [key, text] : kept->second) {
+                while (live != todo.end() && live->key < key)
+                    merged.push_back(*live++);
+                if (live != todo.end() && live->key == key) ++live;
+                if (text) merged.push_back(StoredEntry{key, *text});
+            }
+            merged.insert(merged.end(), live, todo.end());
+            todo = std::move(merged);
+        }
+    }
+    return readEntries(todo, filter, sort);
 }
 
 std::unique_ptr<Snapshot> snapshot() {

@@ -11,6 +11,8 @@ Button {
     // Filled in red: an action that cannot be undone.
     property bool danger: false
     property bool busy: false
+    // A line icon before the caption; none when empty.
+    property string iconName: ""
 
     implicitHeight: 44
     topInset: 0
@@ -26,16 +28,28 @@ Button {
     Keys.onEnterPressed: control.clicked()
 
     contentItem: Item {
-        implicitWidth: control.busy ? 26 : caption.width
+        implicitWidth: control.busy ? 26 : caption.width + (control.iconName !== "" ? 28 : 0)
         implicitHeight: caption.height
 
-        Text {
+        Row {
             anchors.centerIn: parent
             visible: !control.busy
-            text: control.text
-            font: control.font
-            color: control.tonal ? Theme.seedDark : "white"
+            spacing: 8
             opacity: control.enabled ? 1 : 0.6
+
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.iconName !== ""
+                name: control.iconName
+                size: 20
+                color: control.tonal ? Theme.seedDark : Theme.textOnSeed
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                font: control.font
+                color: control.tonal ? Theme.seedDark : "white"
+            }
         }
         BusyIndicator {
             anchors.centerIn: parent

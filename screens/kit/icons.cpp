@@ -80,6 +80,9 @@ constexpr Shape kShapes[] = {
     {"pencil", R"(<path d="M4 20l1-4L16 5l3 3L8 19z"/><path d="M14 7l3 3"/>)"},
     {"update", R"(<path d="M12 4v11M7 10l5 5 5-5"/><path d="M5 20h14"/>)"},
     {"restore", R"(<path d="M4 12a8 8 0 1 0 2.3-5.6"/><path d="M4 4v5h5"/>)"},
+    {"grid",
+     R"(<rect x="3" y="4" width="18" height="16" rx="2"/><path d="M3 9.5h18M3 15h18M9 4v16"/>)"},
+    {"pdf", R"(<path d="M6 3h8l5 5v13H6z"/><path d="M14 3v5h5"/><path d="M9 13h6M9 17h4"/>)"},
 };
 
 }  // namespace

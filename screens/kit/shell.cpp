@@ -32,7 +32,11 @@ constexpr ScreenPage kScreens[] = {
     {"UsersScreen", "UsersScreen.qml"},
     {"UserEditorScreen", "UserEditorScreen.qml"},
     {"RecycleBinScreen", "RecycleBinScreen.qml"},
+    {"SyncScreen", "SyncScreen.qml"},
+    {"BackupScreen", "BackupScreen.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
+    {"ReportsScreen", "ReportsScreen.qml"},
+    {"EwayScreen", "EwayScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {

@@ -1,6 +1,7 @@
 // zelmar-shots OUTDIR: makes a demo shop in a temporary folder, then renders each screen of the
 // program at the counter's desktop sizes (1920 × 1080 down to 800 × 600) and at a 400 × 800
 // phone under the offscreen platform into OUTDIR/<scene>-<kind>-<width>x<height>.png.
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
@@ -9,6 +10,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlApplicationEngine>
@@ -334,6 +337,32 @@ int main(int argc, char** argv) {
     DocumentPreview failedPreview;
     failedPreview.fail(QStringLiteral("Choose at least one label to print."));
 
+    // A few days of bills and spending for the report, and a bill for the e-way form.
+    QVariantMap ewaySale;
+    {
+        const char* modes[] = {"UPI", "Cash", "Card", "UPI", "Cash"};
+        for (int day = 1; day <= 5; ++day) {
+            Record sale = demoSale();
+            sale["invoiceNo"] = "INV-3-" + std::to_string(10 + day);
+            sale["date"] = QDate(2025, 3, day).toString(Qt::ISODate).toStdString();
+            sale["paymentMode"] = modes[day - 1];
+            const std::int64_t id = Db::save(Db::sales, sale);
+            if (day == 5) {
+                sale["id"] = id;
+                ewaySale = QJsonDocument::fromJson(QByteArray::fromStdString(sale.dump()))
+                               .object()
+                               .toVariantMap();
+            }
+        }
+        Db::save(Db::expenses, {{"date", "2025-03-02"}, {"amount", 12000}, {"category", "Rent"}});
+        Db::save(Db::expenses, {{"date", "2025-03-04"}, {"amount", 850}, {"category", "Tea"}});
+        Db::save(Db::purchases, {{"date", "2025-03-03"},
+                                 {"supplierName", "Surat Weaves"},
+                                 {"total", 18400},
+                                 {"paid", 10000},
+                                 {"tax", 876.19}});
+    }
+
     const std::vector<Scene> scenes = {
         {"login", [](QQuickWindow&) {}},
         {"lock",
@@ -448,6 +477,28 @@ int main(int argc, char** argv) {
              Auth::setUser(owner);
              ui::push(QStringLiteral("RecycleBinScreen"));
          }},
+        {"sync-off",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SyncScreen"));
+         }},
+        {"backup",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+         }},
+        {"backup-help",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "BackupScreen")) {
+                 page->setProperty("helpOpen", true);
+                 settle(100);
+                 if (auto* flick = page->property("flickable").value<QObject*>())
+                     flick->setProperty("contentY", 420);
+             }
+         }},
         {"users",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
@@ -480,6 +531,35 @@ int main(int argc, char** argv) {
          [&failedPreview](QQuickWindow&) {
              ui::push(QStringLiteral("PreviewScreen"),
                       {{"title", "Labels"}, {"preview", QVariant::fromValue(&failedPreview)}});
+         }},
+        {"reports",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ReportsScreen"));
+         }},
+        {"reports-end",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ReportsScreen"));
+             settle(700);
+             if (QObject* screen = topScreen(window, "ReportsScreen"))
+                 if (auto* scroller = screen->findChild<QObject*>(QStringLiteral("scroller")))
+                     scroller->setProperty(
+                         "contentY", std::max(0.0, scroller->property("contentHeight").toDouble() -
+                                                       scroller->property("height").toDouble()));
+         }},
+        {"eway",
+         [owner, ewaySale](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("EwayScreen"), {{"sale", ewaySale}});
+         }},
+        {"eway-problems",
+         [owner, ewaySale](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("EwayScreen"), {{"sale", ewaySale}});
+             settle(500);
+             if (QObject* screen = topScreen(window, "EwayScreen"))
+                 QMetaObject::invokeMethod(screen->property("eway").value<QObject*>(), "saveJson");
          }},
         {"kit", [](QQuickWindow&) {}, kGallery},
         {"date-picker",
