@@ -1,6 +1,7 @@
 // The report's two exports. Both read only the Report's records and getters and the shop
 // name and GSTIN; neither touches the stores.
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 #include <QDateTime>
@@ -221,28 +222,63 @@ QByteArray Report::excel(const Record& settings, const Progress& progress) const
     xlsx::Sheet itemsSheet{QStringLiteral("Sale items"),
                            {{"Date", "Bill no", "Item", "Size", "Color", "HSN", "Qty", "Rate",
                              "Discount %", "GST %", "Taxable", "GST", "Total"}}};
-    salesSheet.rows.reserve(m_sales.size() + 2);
-    for (const Sale& s : m_sales) {
-        const Record day = dayOf(s.date).toStdString();
-        salesSheet.rows.push_back({day, s.invoiceNo, s.customerName, s.customerPhone,
-                                   s.customerGstin, s.interState ? "Inter-state" : "Intra-state",
-                                   cash(s.taxable), cash(s.cgst), cash(s.sgst), cash(s.igst),
-                                   cash(s.roundOff), cash(s.grandTotal), s.paymentMode,
-                                   s.createdBy});
-        for (const Item& item : s.items)
-            itemsSheet.rows.push_back({day, s.invoiceNo, item.name, item.size, item.color,
-                                       item.hsn.toStdString(), item.qty, cash(item.price),
-                                       item.discountPct, item.gstRate, cash(item.taxable),
-                                       cash(item.tax), cash(item.total)});
-    }
-    if (!m_sales.empty())
-        salesSheet.rows.push_back(
-            {"Total", "", "", "", "", "", gst::r2(saleTaxable()), gst::r2(cgst()), gst::r2(sgst()),
-             gst::r2(igst()),
-             gst::r2(std::accumulate(m_sales.begin(), m_sales.end(), 0.0,
-                                     [](double t, const Sale& s) { return t + s.roundOff; })),
-             gst::r2(sale())});
-
+    // The bills and their lines are made into rows only as the writer reaches them; the total
+    // row follows the bills.
+    const xlsx::Row total{
+        "Total",
+        "",
+        "",
+        "",
+        "",
+        "",
+        gst::r2(saleTaxable()),
+        gst::r2(cgst()),
+        gst::r2(sgst()),
+        gst::r2(igst()),
+        gst::r2(std::accumulate(m_sales.begin(), m_sales.end(), 0.0,
+                                [](double t, const Sale& s) { return t + s.roundOff; })),
+        gst::r2(sale())};
+    salesSheet.more = m_sales.empty() ? 0 : m_sales.size() + 1;
+    salesSheet.rowAt = [this, &total](std::size_t i) -> xlsx::Row {
+        if (i == m_sales.size()) return total;
+        const Sale& s = m_sales[i];
+        return {dayOf(s.date).toStdString(),
+                s.invoiceNo,
+                s.customerName,
+                s.customerPhone,
+                s.customerGstin,
+                s.interState ? "Inter-state" : "Intra-state",
+                cash(s.taxable),
+                cash(s.cgst),
+                cash(s.sgst),
+                cash(s.igst),
+                cash(s.roundOff),
+                cash(s.grandTotal),
+                s.paymentMode,
+                s.createdBy};
+    };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;  // (bill, line)
+    for (std::size_t b = 0; b < m_sales.size(); ++b)
+        for (std::size_t l = 0; l < m_sales[b].items.size(); ++l)
+            lines.emplace_back(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(l));
+    itemsSheet.more = lines.size();
+    itemsSheet.rowAt = [this, &lines](std::size_t i) -> xlsx::Row {
+        const Sale& s = m_sales[lines[i].first];
+        const Item& item = s.items[lines[i].second];
+        return {dayOf(s.date).toStdString(),
+                s.invoiceNo,
+                item.name,
+                item.size,
+                item.color,
+                item.hsn.toStdString(),
+                item.qty,
+                cash(item.price),
+                item.discountPct,
+                item.gstRate,
+                cash(item.taxable),
+                cash(item.tax),
+                cash(item.total)};
+    };
     xlsx::Sheet hsnSheet{QStringLiteral("HSN summary"),
                          {{"HSN", "GST %", "Qty", "Taxable", "CGST", "SGST", "IGST", "Total"}}};
     for (const HsnRow& r : hsnSummary())
