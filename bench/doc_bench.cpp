@@ -1,11 +1,11 @@
 // Document figures: invoices, a sheet of labels, and the report of the busiest year of the
 // five-year shop (its figures, its PDF and its spreadsheet, the memory each export takes), each
 // beside a baseline that the same run measures.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -192,23 +192,29 @@ void BM_ReportXlsx(benchmark::State& state) {
 void exportMemory(benchmark::State& state, const char* kind) {
     const fs::path db = scratchCopy(paths().fixture, "cli-report.db");
     const fs::path out = paths().scratch(kind[2] == 'p' ? "year.pdf" : "year.xlsx");
+    const std::string peakFile = paths().scratch("export-peak.txt").string();
     const std::string from = Db::dayKey(shop().yearStart), to = Db::dayKey(shop().yearEnd);
     double peakMb = 0;
     for (auto _ : state) {
         const auto start = Stopwatch::now();
+        // GNU time reads the tool's own peak: a child forked from this process would count
+        // this one's memory too until it runs the tool.
         const pid_t child = fork();
         if (child == 0) {
-            execl(ZELMAR_CLI_EXE, ZELMAR_CLI_EXE, "report", db.c_str(), "--from", from.c_str(),
-                  "--to", to.c_str(), kind, out.c_str(), static_cast<char*>(nullptr));
+            execl("/usr/bin/time", "/usr/bin/time", "-f", "%M", "-o", peakFile.c_str(),
+                  ZELMAR_CLI_EXE, "report", db.c_str(), "--from", from.c_str(), "--to", to.c_str(),
+                  kind, out.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
+        waitpid(child, &status, 0);
         state.SetIterationTime(secondsSince(start));
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("the admin tool failed");
-        peakMb = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
+        std::ifstream peak(peakFile);
+        double kb = 0;
+        peak >> kb;
+        peakMb = kb * 1024 / 1e6;
     }
     const double fileMb = static_cast<double>(fs::file_size(paths().fixture)) / 1e6;
     state.counters["peak_MB"] = peakMb;

@@ -68,13 +68,6 @@ double number(Object o, std::string_view field) {
     }
 }
 
-// A number as stored (whole or real), the whole number 0 when missing or not a number.
-Record storedNumber(Object o, std::string_view field) {
-    Element e;
-    if (o[field].get(e) || !(e.is_int64() || e.is_uint64() || e.is_double())) return Record(0);
-    return recordOf(e);
-}
-
 QString text(Object o, std::string_view field) {
     std::string_view v;
     if (o[field].get(v)) return {};
@@ -149,46 +142,105 @@ std::vector<T> read(const Db::Snapshot& snapshot, Db::Store store, QDate from, Q
     return out;
 }
 
+double numberOf(Element e) {
+    switch (e.type()) {
+        case simdjson::dom::element_type::INT64:
+            return static_cast<double>(e.get_int64().value_unsafe());
+        case simdjson::dom::element_type::UINT64:
+            return static_cast<double>(e.get_uint64().value_unsafe());
+        case simdjson::dom::element_type::DOUBLE:
+            return e.get_double().value_unsafe();
+        default:
+            return 0;
+    }
+}
+
+Record storedNumberOf(Element e) {
+    return e.is_int64() || e.is_uint64() || e.is_double() ? recordOf(e) : Record(0);
+}
+
+QString textOf(Element e) {
+    std::string_view v;
+    if (e.get(v)) return {};
+    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+}
+
+// One pass over a line's fields: a bill has two or three lines of a dozen fields each.
+Report::Item itemOf(Object item) {
+    Report::Item line;
+    for (const auto field : item) {
+        const std::string_view k = field.key;
+        if (k == "name")
+            line.name = recordOf(field.value);
+        else if (k == "size")
+            line.size = recordOf(field.value);
+        else if (k == "color")
+            line.color = recordOf(field.value);
+        else if (k == "hsn")
+            line.hsn = textOf(field.value);
+        else if (k == "qty")
+            line.qty = storedNumberOf(field.value);
+        else if (k == "discountPct")
+            line.discountPct = storedNumberOf(field.value);
+        else if (k == "gstRate")
+            line.gstRate = storedNumberOf(field.value);
+        else if (k == "costPrice")
+            line.costPrice = numberOf(field.value);
+        else if (k == "price")
+            line.price = numberOf(field.value);
+        else if (k == "taxable")
+            line.taxable = numberOf(field.value);
+        else if (k == "tax")
+            line.tax = numberOf(field.value);
+        else if (k == "total")
+            line.total = numberOf(field.value);
+    }
+    return line;
+}
+
 Report::Sale saleOf(Object o) {
     Report::Sale s;
-    s.date = text(o, "date");
-    s.invoiceNo = raw(o, "invoiceNo");
-    s.customerName = raw(o, "customerName");
-    s.customerPhone = raw(o, "customerPhone");
-    s.customerGstin = raw(o, "customerGstin");
-    s.paymentMode = raw(o, "paymentMode");
-    s.createdBy = raw(o, "createdBy");
-    s.grandTotal = number(o, "grandTotal");
-    s.taxable = number(o, "taxable");
-    s.cgst = number(o, "cgst");
-    s.sgst = number(o, "sgst");
-    s.igst = number(o, "igst");
-    s.roundOff = number(o, "roundOff");
-    bool inter = false;
-    s.interState = !o["interState"].get(inter) && inter;
-    simdjson::dom::array items;
-    if (!o["items"].get(items)) {
-        s.items.reserve(items.size());
-        for (Element e : items) {
-            Object item;
-            if (e.get(item)) {
-                s.items.emplace_back();  // not a map: a line of nothing
-                continue;
+    for (const auto field : o) {
+        const std::string_view k = field.key;
+        const Element v = field.value;
+        if (k == "date") {
+            s.date = textOf(v);
+        } else if (k == "invoiceNo") {
+            s.invoiceNo = recordOf(v);
+        } else if (k == "customerName") {
+            s.customerName = recordOf(v);
+        } else if (k == "customerPhone") {
+            s.customerPhone = recordOf(v);
+        } else if (k == "customerGstin") {
+            s.customerGstin = recordOf(v);
+        } else if (k == "paymentMode") {
+            s.paymentMode = recordOf(v);
+        } else if (k == "createdBy") {
+            s.createdBy = recordOf(v);
+        } else if (k == "grandTotal") {
+            s.grandTotal = numberOf(v);
+        } else if (k == "taxable") {
+            s.taxable = numberOf(v);
+        } else if (k == "cgst") {
+            s.cgst = numberOf(v);
+        } else if (k == "sgst") {
+            s.sgst = numberOf(v);
+        } else if (k == "igst") {
+            s.igst = numberOf(v);
+        } else if (k == "roundOff") {
+            s.roundOff = numberOf(v);
+        } else if (k == "interState") {
+            bool inter = false;
+            s.interState = !v.get(inter) && inter;
+        } else if (k == "items") {
+            simdjson::dom::array items;
+            if (v.get(items)) continue;
+            s.items.reserve(items.size());
+            for (Element e : items) {
+                Object item;
+                // A line that is not a map is a line of nothing.
+                s.items.push_back(e.get(item) ? Report::Item{} : itemOf(item));
             }
-            Report::Item line;
-            line.name = raw(item, "name");
-            line.size = raw(item, "size");
-            line.color = raw(item, "color");
-            line.hsn = text(item, "hsn");
-            line.qty = storedNumber(item, "qty");
-            line.discountPct = storedNumber(item, "discountPct");
-            line.gstRate = storedNumber(item, "gstRate");
-            line.costPrice = number(item, "costPrice");
-            line.price = number(item, "price");
-            line.taxable = number(item, "taxable");
-            line.tax = number(item, "tax");
-            line.total = number(item, "total");
-            s.items.push_back(std::move(line));
         }
     }
     return s;
@@ -302,11 +354,14 @@ double Report::netProfit() const {
 }
 
 Report::Totals Report::topItems() const {
-    Totals all;
-    std::map<QString, std::size_t> at;
+    // Keyed by the stored name's bytes: only the names that make the list become texts.
+    std::vector<std::pair<std::string_view, double>> all;
+    std::map<std::string_view, std::size_t> at;
     for (const Sale& s : m_sales) {
         for (const Item& item : s.items) {
-            const QString name = textOf(item.name);
+            const std::string_view name =
+                item.name.is_string() ? std::string_view(item.name.get_ref<const std::string&>())
+                                      : std::string_view();
             const auto [it, added] = at.emplace(name, all.size());
             if (added) all.emplace_back(name, 0.0);
             all[it->second].second += item.qty.get<double>();
@@ -315,17 +370,22 @@ Report::Totals Report::topItems() const {
     std::stable_sort(all.begin(), all.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     if (all.size() > 10) all.resize(10);
-    return all;
+    Totals out;
+    for (const auto& [name, qty] : all)
+        out.emplace_back(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), qty);
+    return out;
 }
 
 std::vector<Report::HsnRow> Report::hsnSummary() const {
     std::vector<HsnRow> rows;
-    std::map<QString, std::size_t> at;
+    // By code and rate; equal rates have equal shortest digits, so this is the same grouping as
+    // the code followed by the rate's text.
+    std::map<std::pair<QString, double>, std::size_t> at;
     for (const Sale& s : m_sales) {
         for (const Item& item : s.items) {
-            const Record rate = item.gstRate;
-            const QString key = item.hsn + "|" + shortestNumber(rate.get<double>());
-            const auto [it, added] = at.emplace(key, rows.size());
+            const Record& rate = item.gstRate;
+            const auto [it, added] =
+                at.emplace(std::pair(item.hsn, rate.get<double>()), rows.size());
             if (added) rows.push_back(HsnRow{item.hsn, rate, Record(0)});
             HsnRow& row = rows[it->second];
             row.qty = addNumbers(row.qty, item.qty);
@@ -341,11 +401,16 @@ std::vector<Report::HsnRow> Report::hsnSummary() const {
         }
     }
     // The code and the rate's digits compared as one text: 12 sorts before 5.
-    std::stable_sort(rows.begin(), rows.end(), [](const HsnRow& a, const HsnRow& b) {
-        return a.hsn + shortestNumber(a.rate.get<double>()) <
-               b.hsn + shortestNumber(b.rate.get<double>());
-    });
-    return rows;
+    std::vector<std::pair<QString, std::size_t>> order;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order.emplace_back(rows[i].hsn + shortestNumber(rows[i].rate.get<double>()), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<HsnRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [text, i] : order)
+        sorted.push_back(std::move(rows[i]));
+    return sorted;
 }
 
 QString Report::period() const {

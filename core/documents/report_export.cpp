@@ -193,7 +193,10 @@ QByteArray Report::pdf(const Record& settings, const QDateTime& madeOnAt,
     done(0.3);
     const std::vector<Page> pages = flow.pages();
     done(0.6);
-    QByteArray bytes = write(pages, {});
+    // Drawing the pages is most of the work: each one counts.
+    QByteArray bytes = write(pages, {}, [&](int page, int count) {
+        done(0.6 + 0.35 * page / std::max(count, 1));
+    });
     done(1);
     return bytes;
 }

@@ -82,10 +82,10 @@ public:
 
     void write(const Sheet& rows, const Sink& sink) {
         constexpr std::size_t chunk = 256 * 1024;
-        rowsInto(rows, [&] {
-            if (m_data.size() >= chunk) m_data.clear();
-        });
-        m_data.clear();
+        // The first pass only measures.
+        m_measuring = true;
+        rowsInto(rows, [] {});
+        m_measuring = false;
         std::string head = declarationText;
         head += "<worksheet xmlns=\"";
         head += mainNsText;
@@ -123,13 +123,15 @@ private:
         for (std::size_t r = 0; r < count; ++r) {
             if (r >= sheet.rows.size()) made = sheet.rowAt(r - sheet.rows.size());
             const Row& row = r < sheet.rows.size() ? sheet.rows[r] : made;
-            const std::string number = std::to_string(r + 1);
-            m_data += "<row r=\"";
-            m_data += number;
-            m_data += "\">";
+            const std::string number = m_measuring ? std::string() : std::to_string(r + 1);
+            if (!m_measuring) {
+                m_data += "<row r=\"";
+                m_data += number;
+                m_data += "\">";
+            }
             for (std::size_t c = 0; c < row.size(); ++c)
                 cell(row[c], static_cast<int>(c), number, r == 0);
-            m_data += "</row>";
+            if (!m_measuring) m_data += "</row>";
             afterRow();
         }
     }
@@ -157,6 +159,7 @@ private:
     }
 
     void textCell(const std::string& text, int col, const std::string& row, bool header) {
+        if (m_measuring) return seen(col, utf16Length(text));
         m_data += "<c r=\"";
         reference(col, row);
         m_data += header ? "\" t=\"inlineStr\" s=\"1\"><is><t xml:space=\"preserve\">"
@@ -168,6 +171,7 @@ private:
 
     void numberCell(const std::string& digits, bool real, int shown, int col,
                     const std::string& row) {
+        if (m_measuring) return seen(col, shown);
         m_data += "<c r=\"";
         reference(col, row);
         m_data += real ? "\" s=\"2\"><v>" : "\"><v>";
@@ -191,6 +195,7 @@ private:
     }
 
     std::string m_data;
+    bool m_measuring = false;
     std::vector<std::string> m_letters;
     std::vector<int> m_widest;  // -1: no cell yet
     std::vector<int> m_firstSeen;
