@@ -194,9 +194,8 @@ QByteArray Report::pdf(const Record& settings, const QDateTime& madeOnAt,
     const std::vector<Page> pages = flow.pages();
     done(0.6);
     // Drawing the pages is most of the work: each one counts.
-    QByteArray bytes = write(pages, {}, [&](int page, int count) {
-        done(0.6 + 0.35 * page / std::max(count, 1));
-    });
+    QByteArray bytes = write(
+        pages, {}, [&](int page, int count) { done(0.6 + 0.35 * page / std::max(count, 1)); });
     done(1);
     return bytes;
 }
