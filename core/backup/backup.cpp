@@ -37,17 +37,6 @@ Record counters() {
     return result;
 }
 
-// The text of a record with its key as `id` after its own members, without copying it.
-void appendWithId(std::string& out, const Key& key, const Record& value) {
-    std::string text = value.dump();
-    text.pop_back();
-    out += text;
-    if (text.size() > 1) out += ',';
-    out += "\"id\":";
-    out += keyToJson(key).dump();
-    out += '}';
-}
-
 }  // namespace
 
 namespace Db {
@@ -259,24 +248,18 @@ DocumentSnapshot DocumentSnapshot::take() {
 
 void DocumentSnapshot::write(const std::function<void(std::string_view)>& sink,
                              const Record& extra) const {
-    // Pieces of about this size go to the sink, so a large document never sits in memory whole.
-    constexpr std::size_t piece = 1 << 20;
+    // The records go to the sink in pieces of about a megabyte, so a large document never sits
+    // in memory whole.
     std::string out = m_head.dump();
     out.pop_back();
     for (const Db::Store& store : Db::allStores()) {
         out += ',';
         out += Record(Db::nameOf(store)).dump();
         out += ":[";
-        bool first = true;
-        m_stores->forEach(store, [&](const Key& key, const Record& value) {
-            if (!first) out += ',';
-            first = false;
-            appendWithId(out, key, value);
-            if (out.size() >= piece) {
-                sink(out);
-                out.clear();
-            }
-        });
+        sink(out);
+        out.clear();
+        // Record texts already in the written form are copied, not parsed and written again.
+        m_stores->writeWithIds(store, sink);
         out += ']';
     }
     out += ",\"counters\":";
