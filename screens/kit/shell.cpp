@@ -38,6 +38,9 @@ constexpr ScreenPage kScreens[] = {
     {"PreviewScreen", "PreviewScreen.qml"},
     {"ReportsScreen", "ReportsScreen.qml"},
     {"EwayScreen", "EwayScreen.qml"},
+    {"StockScreen", "StockScreen.qml"},
+    {"ProductEditScreen", "ProductEditScreen.qml"},
+    {"LabelPrintScreen", "LabelPrintScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {
