@@ -32,9 +32,14 @@ constexpr ScreenPage kScreens[] = {
     {"UsersScreen", "UsersScreen.qml"},
     {"UserEditorScreen", "UserEditorScreen.qml"},
     {"RecycleBinScreen", "RecycleBinScreen.qml"},
+    {"SyncScreen", "SyncScreen.qml"},
+    {"BackupScreen", "BackupScreen.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
     {"ReportsScreen", "ReportsScreen.qml"},
     {"EwayScreen", "EwayScreen.qml"},
+    {"StockScreen", "StockScreen.qml"},
+    {"ProductEditScreen", "ProductEditScreen.qml"},
+    {"LabelPrintScreen", "LabelPrintScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {

@@ -2,6 +2,7 @@
 // program at the counter's desktop sizes (1920 × 1080 down to 800 × 600) and at a 400 × 800
 // phone under the offscreen platform into OUTDIR/<scene>-<kind>-<width>x<height>.png.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 
@@ -194,6 +195,7 @@ void makeDemoShop(const QString& folder) {
                 variant["color"] = color;
                 variant["qty"] = qty;
                 variant["salePrice"] = price;
+                variant["purchasePrice"] = std::round(price * 0.55);
                 variant["barcode"] = Db::newBarcode(txn).toStdString();
                 Db::saveVariant(txn, std::nullopt, variant);
             }
@@ -410,6 +412,42 @@ int main(int argc, char** argv) {
              Auth::setUser(nobody);
              showHome();
          }},
+        {"stock",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("StockScreen"));
+         }},
+        {"stock-open",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("StockScreen"));
+             settle(400);
+             if (QObject* stock = topScreen(window, "StockScreen"))
+                 if (auto* state = stock->property("stock").value<QObject*>())
+                     QMetaObject::invokeMethod(state, "toggle", Q_ARG(int, 0));
+         }},
+        {"product-new",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ProductEditScreen"));
+         }},
+        {"product-edit",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ProductEditScreen"), {{"productId", 1}});
+         }},
+        {"labels",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("LabelPrintScreen"));
+             settle(400);
+             if (QObject* labels = topScreen(window, "LabelPrintScreen"))
+                 if (auto* state = labels->property("labels").value<QObject*>()) {
+                     QMetaObject::invokeMethod(state, "raise", Q_ARG(int, 0));
+                     QMetaObject::invokeMethod(state, "raise", Q_ARG(int, 0));
+                     QMetaObject::invokeMethod(state, "raise", Q_ARG(int, 2));
+                 }
+         }},
         {"new-sale-empty",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
@@ -476,6 +514,28 @@ int main(int argc, char** argv) {
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
              ui::push(QStringLiteral("RecycleBinScreen"));
+         }},
+        {"sync-off",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SyncScreen"));
+         }},
+        {"backup",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+         }},
+        {"backup-help",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "BackupScreen")) {
+                 page->setProperty("helpOpen", true);
+                 settle(100);
+                 if (auto* flick = page->property("flickable").value<QObject*>())
+                     flick->setProperty("contentY", 420);
+             }
          }},
         {"users",
          [owner](QQuickWindow&) {
