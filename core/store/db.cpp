@@ -774,33 +774,47 @@ void Snapshot::forEach(Store store,
     }
 }
 
+namespace {
+
+// The entries that may pass the filter as the snapshot in `slot` sees them, ascending by key.
+// The candidates are picked under the lock from the live index, then the texts the snapshot
+// kept stand in for the records changed since it was taken: each kept key is a candidate, with
+// the text it had (or none, for a record added later). Parsing comes after the lock, so a
+// commit waits only for the picking.
+std::vector<StoredEntry> pickEntries(Snapshot::Shared& shared, std::size_t slot,
+                                     const std::string& name, const std::optional<Filter>& filter) {
+    std::lock_guard lock(shared.mutex);
+    std::vector<StoredEntry> todo = candidateEntries(*shared.file, name, filter);
+    const auto& byStore = shared.kept.at(slot);
+    const auto kept = byStore.find(name);
+    if (kept == byStore.end()) return todo;
+    std::vector<StoredEntry> merged;
+    merged.reserve(todo.size() + kept->second.size());
+    auto live = todo.begin();
+    for (const auto& [key, text] : kept->second) {
+        while (live != todo.end() && live->key < key)
+            merged.push_back(*live++);
+        if (live != todo.end() && live->key == key) ++live;
+        if (text) merged.push_back(StoredEntry{key, *text});
+    }
+    merged.insert(merged.end(), live, todo.end());
+    return merged;
+}
+
+}  // namespace
+
 std::vector<Record> Snapshot::all(Store store, const std::optional<Filter>& filter,
                                   const std::vector<SortOrder>& sort) const {
-    // The candidates are picked under the lock from the live index, then the texts the
-    // snapshot kept stand in for the records changed since it was taken: each kept key is a
-    // candidate, with the text it had (or none, for a record added later). Parsing runs after
-    // the lock, so a commit waits only for the picking.
-    const std::string name(store.name);
-    std::vector<StoredEntry> todo;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        todo = candidateEntries(*m_shared->file, name, filter);
-        const auto& byStore = m_shared->kept.at(m_slot);
-        if (const auto kept = byStore.find(name); kept != byStore.end()) {
-            std::vector<StoredEntry> merged;
-            merged.reserve(todo.size() + kept->second.size());
-            auto live = todo.begin();
-            for (const auto& [key, text] : kept->second) {
-                while (live != todo.end() && live->key < key)
-                    merged.push_back(*live++);
-                if (live != todo.end() && live->key == key) ++live;
-                if (text) merged.push_back(StoredEntry{key, *text});
-            }
-            merged.insert(merged.end(), live, todo.end());
-            todo = std::move(merged);
-        }
-    }
-    return readEntries(todo, filter, sort);
+    return readEntries(pickEntries(*m_shared, m_slot, std::string(store.name), filter), filter,
+                       sort);
+}
+
+std::vector<std::pair<Key, std::string_view>> Snapshot::texts(
+    Store store, const std::optional<Filter>& filter) const {
+    std::vector<std::pair<Key, std::string_view>> out;
+    for (const StoredEntry& entry : pickEntries(*m_shared, m_slot, std::string(store.name), filter))
+        out.emplace_back(entry.key, entry.text.view());
+    return out;
 }
 
 std::unique_ptr<Snapshot> snapshot() {

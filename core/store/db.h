@@ -241,6 +241,11 @@ public:
     // as it does there.
     std::vector<Record> all(Store store, const std::optional<Filter>& filter = std::nullopt,
                             const std::vector<SortOrder>& sort = {}) const;
+    // The JSON texts of the records that may pass the filter, ascending by key, as they stood
+    // when the snapshot was taken; the caller checks the filter itself. The texts stay valid
+    // while the snapshot lives. For readers that take a few fields straight from the text.
+    std::vector<std::pair<Key, std::string_view>> texts(
+        Store store, const std::optional<Filter>& filter = std::nullopt) const;
 
 private:
     std::shared_ptr<Shared> m_shared;
