@@ -2,6 +2,8 @@
 #include "backup/backup.h"
 
 #include <string>
+#include <unordered_set>
+#include <variant>
 
 #include <QCoroFuture>
 #include <QFile>
@@ -115,11 +117,19 @@ void importPlan(ImportPlan plan) {
     transaction([&](Txn& txn) {
         const auto& stores = allStores();
         for (std::size_t s = 0; s < stores.size(); ++s) {
+            auto& records = plan.stores[s];
+            std::unordered_set<std::int64_t> coming;
+            coming.reserve(records.size());
+            for (const auto& [key, record] : records)
+                coming.insert(key);
             // Nothing of this store is staged yet, so the stored keys are all there are; only
-            // the keys are needed, so the records are not read.
-            for (const Key& key : keys(stores[s]))
-                txn.erase(stores[s], key);
-            for (auto& [key, record] : plan.stores[s])
+            // the keys are needed, so the records are not read. A key that the document fills
+            // again is only overwritten: staging its deletion first would cost a second entry.
+            for (const Key& key : keys(stores[s])) {
+                const auto* number = std::get_if<std::int64_t>(&key);
+                if (!number || !coming.count(*number)) txn.erase(stores[s], key);
+            }
+            for (auto& [key, record] : records)
                 txn.set(stores[s], Key{key}, std::move(record));
         }
         for (auto& [name, value] : plan.counters)
