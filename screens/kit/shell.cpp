@@ -23,6 +23,10 @@ constexpr ScreenPage kScreens[] = {
     {"ForgotPasswordScreen", "ForgotPasswordScreen.qml"},
     {"HomeScreen", "HomeScreen.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
+    {"PurchasesScreen", "PurchasesScreen.qml"},
+    {"NewPurchaseScreen", "NewPurchaseScreen.qml"},
+    {"SuppliersScreen", "SuppliersScreen.qml"},
+    {"ExpensesScreen", "ExpensesScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {
