@@ -10,6 +10,7 @@
 #include "kit/live_reload.h"
 #include "kit/shell.h"
 #include "number_input.h"
+#include "purchases/back_office.h"
 #include "store/db.h"
 #include "ui_text.h"
 
@@ -104,14 +105,7 @@ bool EntryEditState::save() {
 
 ExpensesState::ExpensesState(QObject* parent)
     : QObject(parent), m_range(this), m_rows(entryTexts(m_general), this), m_editor(this) {
-    const QDate today = Clock::today();
-    m_range.setFrom(QDate(today.year(), today.month(), 1));
-    m_range.setTo(today);
-    connect(&m_range, &DateRangeBarState::chosen, this, [this](QDate from, QDate to) {
-        m_range.setFrom(from);
-        m_range.setTo(to);
-        load();
-    });
+    backOffice::startThisMonth(m_range, this, [this] { load(); });
     connect(&m_editor, &EntryEditState::saved, this, &ExpensesState::load);
     new LiveReload(this, [this] { load(); });
     load();
@@ -144,16 +138,9 @@ QString ExpensesState::emptyText() const {
 
 void ExpensesState::load() {
     try {
-        std::vector<Record> entries = Db::all(m_general ? Db::general : Db::expenses,
-                                              Db::dateRange(m_range.from(), m_range.to()));
-        // Newest day first; within a day the entry made last comes first.
-        std::reverse(entries.begin(), entries.end());
-        std::stable_sort(entries.begin(), entries.end(), [](const Record& a, const Record& b) {
-            return textField(a, "date") > textField(b, "date");
-        });
         double total = 0;
-        for (const Record& e : entries)
-            total += numberField(e, "amount");
+        auto entries = backOffice::newestFirst(m_general ? Db::general : Db::expenses, m_range,
+                                               "amount", total);
         m_total = total;
         m_rows.setRecords(std::move(entries));
     } catch (const std::exception& e) {
@@ -178,16 +165,8 @@ void ExpensesState::remove(int row) {
     const Record* entry = m_rows.at(row);
     const auto key = entry ? wholeNumber(entry->value("id", Record())) : std::nullopt;
     if (!key) return;
-    QPointer<ExpensesState> self(this);
     const Db::Store store = m_general ? Db::general : Db::expenses;
-    ui::confirm(QStringLiteral("Delete?"), QStringLiteral("Delete this entry?"),
-                [self, key, store](bool yes) {
-                    if (!yes || !self) return;
-                    try {
-                        Db::deleteRecord(store, *key);
-                    } catch (const std::exception& e) {
-                        ui::toast(failureText(e, QStringLiteral("Could not delete. Try again.")));
-                    }
-                    self->load();
-                });
+    backOffice::askThenDelete(
+        this, QStringLiteral("Delete this entry?"), [store, key] { Db::deleteRecord(store, *key); },
+        [this] { load(); });
 }

@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "kit/live_reload.h"
 #include "kit/shell.h"
+#include "purchases/back_office.h"
 #include "purchases/purchases.h"
 #include "store/db.h"
 #include "ui_text.h"
@@ -39,14 +40,7 @@ RecordRows::Texts lineTexts(const Record& line) {
 
 PurchasesState::PurchasesState(QObject* parent)
     : QObject(parent), m_range(this), m_rows(billTexts, this), m_lines(lineTexts, this) {
-    const QDate today = Clock::today();
-    m_range.setFrom(QDate(today.year(), today.month(), 1));
-    m_range.setTo(today);
-    connect(&m_range, &DateRangeBarState::chosen, this, [this](QDate from, QDate to) {
-        m_range.setFrom(from);
-        m_range.setTo(to);
-        load();
-    });
+    backOffice::startThisMonth(m_range, this, [this] { load(); });
     new LiveReload(this, [this] { load(); });
     load();
 }
@@ -69,15 +63,8 @@ bool PurchasesState::canDelete() const {
 
 void PurchasesState::load() {
     try {
-        std::vector<Record> bills =
-            Db::all(Db::purchases, Db::dateRange(m_range.from(), m_range.to()));
-        std::reverse(bills.begin(), bills.end());
-        std::stable_sort(bills.begin(), bills.end(), [](const Record& a, const Record& b) {
-            return textField(a, "date") > textField(b, "date");
-        });
         double total = 0;
-        for (const Record& p : bills)
-            total += numberField(p, "total");
+        auto bills = backOffice::newestFirst(Db::purchases, m_range, "total", total);
         m_total = total;
         const Record* opened = m_rows.at(m_rows.opened());
         const auto openKey = opened ? wholeNumber(opened->value("id", Record())) : std::nullopt;
@@ -110,18 +97,9 @@ void PurchasesState::toggle(int row) {
 void PurchasesState::remove(int row) {
     const Record* bill = m_rows.at(row);
     if (!bill || !canDelete()) return;
-    QPointer<PurchasesState> self(this);
-    ui::confirm(QStringLiteral("Delete?"),
-                QStringLiteral("Deleting this purchase will remove these goods from stock."),
-                [self, bill = *bill](bool yes) {
-                    if (!yes || !self) return;
-                    try {
-                        Db::deletePurchase(bill);
-                    } catch (const std::exception& e) {
-                        ui::toast(failureText(e, QStringLiteral("Could not delete. Try again.")));
-                    }
-                    self->load();
-                });
+    backOffice::askThenDelete(
+        this, QStringLiteral("Deleting this purchase will remove these goods from stock."),
+        [bill = *bill] { Db::deletePurchase(bill); }, [this] { load(); });
 }
 
 void PurchasesState::newPurchase() {

@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "kit/live_reload.h"
 #include "kit/shell.h"
+#include "purchases/back_office.h"
 #include "store/db.h"
 
 namespace {
@@ -113,16 +114,7 @@ void SuppliersState::remove(int row) {
     if (!s || m_select) return;
     const auto key = wholeNumber(s->value("id", Record()));
     if (!key) return;
-    QPointer<SuppliersState> self(this);
-    ui::confirm(QStringLiteral("Delete?"),
-                QStringLiteral("Delete ") + textField(*s, "name") + QLatin1Char('?'),
-                [self, key](bool yes) {
-                    if (!yes || !self) return;
-                    try {
-                        Db::deleteRecord(Db::suppliers, *key);
-                    } catch (const std::exception& e) {
-                        ui::toast(failureText(e, QStringLiteral("Could not delete. Try again.")));
-                    }
-                    self->load();
-                });
+    backOffice::askThenDelete(
+        this, QStringLiteral("Delete ") + textField(*s, "name") + QLatin1Char('?'),
+        [key] { Db::deleteRecord(Db::suppliers, *key); }, [this] { load(); });
 }
