@@ -666,6 +666,72 @@ void BM_ExportAll(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportAll)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The least a streamed export does: parse each record, write its text, sync the file.
+double parseWriteSyncSeconds(const fs::path& out) {
+    const auto start = Stopwatch::now();
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string chunk;
+    bool ok = fd >= 0;
+    for (const Db::Store& store : Db::allStores()) {
+        const StoreData* data = Db::file().store(std::string(store.name));
+        if (!data) continue;
+        for (const StoredEntry& entry : data->entries) {
+            chunk += parseStored(entry.text).dump();
+            chunk += ',';
+            if (chunk.size() >= (1u << 20)) {
+                ok = ok && writeAll(fd, chunk);
+                chunk.clear();
+            }
+        }
+    }
+    ok = ok && writeAll(fd, chunk) && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw std::runtime_error("could not write " + out.string());
+    return secondsSince(start);
+}
+
+// Db::exportAll into a file, store by store, against the baseline above; and the most memory the
+// process held while the store was open and the export ran, against the file's size.
+void BM_ExportAllToFile(benchmark::State& state) {
+    const fs::path db = scratchCopy(paths().fixture, "export-file.db");
+    const fs::path out = paths().scratch("export-file.json");
+    const fs::path plain = paths().scratch("export-plain.json");
+    const auto fileBytes = static_cast<double>(fs::file_size(db));
+    Db::open(qpath(paths().scratch("empty.db")));
+    malloc_trim(0);
+    resetPeakMemory();
+    const std::int64_t before = statusKb("VmRSS");
+    Db::open(qpath(db));
+    std::vector<double> times, baselines;
+    for (auto _ : state) {
+        const auto start = Stopwatch::now();
+        Db::exportAll(qpath(out));
+        times.push_back(secondsSince(start));
+        state.SetIterationTime(times.back());
+        baselines.push_back(parseWriteSyncSeconds(plain));
+    }
+    const double peakMb = static_cast<double>(statusKb("VmHWM") - before) * 1024 / 1e6;
+    const double fileMb = fileBytes / 1e6;
+    const double ms = median(times) * 1e3;
+    const double baseMs = median(baselines) * 1e3;
+    state.counters["ms"] = ms;
+    state.counters["baseline_ms"] = baseMs;
+    state.counters["peak_MB"] = peakMb;
+    figures().push_back({"Db::exportAll to a file", format("%.0f ms", ms),
+                         format("%.0f ms", baseMs), ms / baseMs, 1.5,
+                         "the backup file of the fixture (" +
+                             format("%.0f MB", static_cast<double>(fs::file_size(out)) / 1e6) +
+                             "), written store by store and synced, vs parsing each record, "
+                             "writing its text and syncing the file; medians of " +
+                             std::to_string(times.size()) + " runs"});
+    figures().push_back({"peak memory, store open and exportAll to a file",
+                         format("%.0f MB", peakMb), format("%.0f MB file", fileMb), peakMb / fileMb,
+                         1.5, "growth of VmHWM from before the open to the end of the exports"});
+    fs::remove(out);
+    fs::remove(plain);
+}
+BENCHMARK(BM_ExportAllToFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_ImportAll(benchmark::State& state) {
     Db::open(qpath(scratchCopy(paths().fixture, "import-source.db")));
     const Record doc = Db::exportAll();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "as_owner.h"
 #include "bench_support.h"
 #include "home/home_state.h"
 #include "store/db.h"
@@ -22,15 +23,6 @@ void readFirstCards(const QAbstractItemModel& cards) {
     for (int row = 0; row < rows; ++row)
         for (auto it = roles.begin(); it != roles.end(); ++it)
             benchmark::DoNotOptimize(cards.data(cards.index(row, 0), it.key()));
-}
-
-void asOwner() {
-    Record owner = Record::object();
-    owner["id"] = -1;
-    owner["username"] = "tamsel";
-    owner["name"] = "Tamsel";
-    owner["role"] = "super";
-    Auth::setUser(owner);
 }
 
 void BM_HomeLoad(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "as_owner.h"
 #include "bench_support.h"
 #include "purchases/expenses_state.h"
 #include "purchases/purchases_state.h"
@@ -26,14 +27,6 @@ void readFirstRows(const QAbstractItemModel& rows) {
     for (int row = 0; row < count; ++row)
         for (auto it = roles.begin(); it != roles.end(); ++it)
             benchmark::DoNotOptimize(rows.data(rows.index(row, 0), it.key()));
-}
-
-void asOwner() {
-    Record owner = Record::object();
-    owner["id"] = -1;
-    owner["username"] = "tamsel";
-    owner["role"] = "super";
-    Auth::setUser(owner);
 }
 
 // Picks the month on the list's period bar and reads the first screen of rows, as the list's

@@ -1,7 +1,9 @@
-// zelmar-start-bench [FIXTURE]: the time from the start sequence over the five-year shop to
-// the first frame of the login screen, beside the first frame of an empty window in the same
+// zelmar-start-bench [FIXTURE...]: the time from the start of the program over a shop to the
+// first frame of the login screen, while the database opens behind it, and from the login to
+// the home screen's first frame, each beside the first frame of an empty window in the same
 // run. Made by hand rather than with Google Benchmark: every run needs its own engine and
-// window, and the figure is a handful of whole starts.
+// window, and the figure is a handful of whole starts. Without arguments it starts over the
+// five-year shop and the small one, so that the first frame shows whatever the file size.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +22,9 @@
 
 #include "app/offscreen.h"
 #include "app/start.h"
+#include "as_owner.h"
 #include "backup/vault.h"
+#include "kit/shell.h"
 #include "users/auth.h"
 
 namespace {
@@ -31,21 +35,83 @@ double msBetween(Stopwatch::time_point start, Stopwatch::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Shows the window and waits for its first frame; none when it does not come within 30 s.
+// Waits for the window's next frame after `change` (none when it does not come within 30 s).
 // The moment is taken when the frame ends, before the swap: the login screen starts its
 // first-open work on the swap, and that work comes after the first frame.
-std::optional<Stopwatch::time_point> firstFrame(QQuickWindow& window) {
+template <typename Change>
+std::optional<Stopwatch::time_point> nextFrame(QQuickWindow& window, Change change) {
     QEventLoop loop;
     std::optional<Stopwatch::time_point> drawn;
-    QObject::connect(&window, &QQuickWindow::afterFrameEnd, &loop, [&] {
+    const auto connection = QObject::connect(&window, &QQuickWindow::afterFrameEnd, &loop, [&] {
         if (!drawn) drawn = Stopwatch::now();
         loop.quit();
     });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    window.resize(1280, 720);
-    window.show();
+    change();
+    window.update();
     if (!drawn) loop.exec();
+    QObject::disconnect(connection);
     return drawn;
+}
+
+std::optional<Stopwatch::time_point> firstFrame(QQuickWindow& window) {
+    return nextFrame(window, [&] {
+        window.resize(1280, 720);
+        window.show();
+    });
+}
+
+// Waits until the database opened behind the window is ready; false after 60 s.
+bool waitForStore() {
+    if (Start::opening().ready()) return true;
+    QEventLoop loop;
+    QObject::connect(&Start::opening(), &Start::Opening::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return Start::opening().ready();
+}
+
+// The data folder's first-open question answered in the copy, as on every start but the first:
+// the login screen then asks nothing and writes no copy of the shop while the home screen opens.
+bool answerFirstOpen(const QString& db) {
+    QFile file(db);
+    return file.open(QIODevice::Append) &&
+           file.write(
+               "{\"key\":\"vault\",\"store\":\"meta\",\"value\":{\"on\":false,"
+               "\"asked\":true}}\n") > 0;
+}
+
+struct Starts {
+    std::vector<double> login, ready, home;
+};
+
+// One start over the file: the window shows the login while the store opens, and once it is
+// open the owner goes home.
+bool startOnce(const QString& db, Starts& into) {
+    const auto begin = Stopwatch::now();
+    bool failed = false;
+    Start::begin(db, [&](std::exception_ptr) { failed = true; });
+    Auth::setUser(std::nullopt);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Zelmar/ShopApp.qml")));
+    auto* window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    const auto frame = window ? firstFrame(*window) : std::nullopt;
+    if (!frame || !waitForStore() || failed) return false;
+    into.login.push_back(msBetween(begin, *frame));
+    into.ready.push_back(msBetween(begin, Stopwatch::now()));
+    // What a login does once the password passed: the home screen in place of the login.
+    bench::asOwner();
+    const auto login = Stopwatch::now();
+    const auto home =
+        nextFrame(*window, [] { Shell::instance().replace(QStringLiteral("HomeScreen"), {}); });
+    if (!home) return false;
+    into.home.push_back(msBetween(login, *home));
+    window->close();
+    Auth::setUser(std::nullopt);
+    return true;
 }
 
 double median(std::vector<double> values) {
@@ -58,61 +124,59 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     Offscreen::prepare();
     QGuiApplication app(argc, argv);
-    const QString fixture = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QCoreApplication::applicationDirPath() +
-                                           QStringLiteral("/bench-data/shop-5y-x1.db");
-    if (!QFile::exists(fixture)) {
-        std::fprintf(stderr, "zelmar-start-bench: no fixture at %s (zelmar-bench makes it)\n",
-                     qPrintable(fixture));
-        return 1;
-    }
+    QStringList fixtures;
+    for (int i = 1; i < argc; ++i)
+        fixtures.push_back(QString::fromLocal8Bit(argv[i]));
+    if (fixtures.isEmpty())
+        for (const char* name : {"shop-5y-x1.db", "shop-5y-x0.01.db"})
+            fixtures.push_back(QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/bench-data/") + QString::fromLatin1(name));
+    for (const QString& fixture : fixtures)
+        if (!QFile::exists(fixture)) {
+            std::fprintf(stderr, "zelmar-start-bench: no fixture at %s (zelmar-bench makes it)\n",
+                         qPrintable(fixture));
+            return 1;
+        }
     QTemporaryDir scratch;
     if (!scratch.isValid()) return 1;
     const QString dataFolder = scratch.filePath(QStringLiteral("ZELMAR"));
-    // The data folder of the run stays in the scratch folder; the question of the first open
-    // is answered, so that the login screen asks nothing.
+    // The data folder of the run stays in the scratch folder.
     Start::steps().dataFolder = [dataFolder] { Vault::start(dataFolder); };
 
     constexpr int kRuns = 5;
-    std::vector<double> starts, sequences, empties;
-    for (int run = 0; run < kRuns; ++run) {
-        const QString db = scratch.filePath(QStringLiteral("run%1.db").arg(run));
-        if (!QFile::copy(fixture, db)) return 1;
-        {
-            const auto begin = Stopwatch::now();
-            Start::run(db);
-            sequences.push_back(msBetween(begin, Stopwatch::now()));
-            Auth::setUser(std::nullopt);
-            QQmlApplicationEngine engine;
-            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Zelmar/ShopApp.qml")));
-            auto* window = engine.rootObjects().isEmpty()
-                               ? nullptr
-                               : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-            const auto frame = window ? firstFrame(*window) : std::nullopt;
-            if (!frame) return 1;
-            starts.push_back(msBetween(begin, *frame));
-            window->close();
+    std::printf("%-44s %10s %16s %7s\n", "figure", "value", "baseline", "ratio");
+    for (const QString& fixture : fixtures) {
+        Starts starts;
+        std::vector<double> empties;
+        for (int run = 0; run < kRuns; ++run) {
+            const QString db = scratch.filePath(QStringLiteral("run%1.db").arg(run));
+            if (!QFile::copy(fixture, db) || !answerFirstOpen(db)) return 1;
+            if (!startOnce(db, starts)) return 1;
+            {
+                const auto begin = Stopwatch::now();
+                QQuickWindow empty;
+                const auto frame = firstFrame(empty);
+                if (!frame) return 1;
+                empties.push_back(msBetween(begin, *frame));
+            }
+            QFile::remove(db);
         }
-        {
-            const auto begin = Stopwatch::now();
-            QQuickWindow empty;
-            const auto frame = firstFrame(empty);
-            if (!frame) return 1;
-            empties.push_back(msBetween(begin, *frame));
-        }
-        QFile::remove(db);
+        const double empty = median(empties);
+        const QString name = QFileInfo(fixture).fileName();
+        const double mb = static_cast<double>(QFileInfo(fixture).size()) / 1e6;
+        std::printf("%s (%.1f MB):\n", qPrintable(name), mb);
+        std::printf("%-44s %7.0f ms %13.1f ms %7.1f\n", "  start to the login's first frame",
+                    median(starts.login), empty, median(starts.login) / empty);
+        std::printf("%-44s %7.0f ms\n", "  start to the store open and started",
+                    median(starts.ready));
+        std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n", "  login to the home screen's first frame",
+                    median(starts.home), empty, median(starts.home) / empty);
     }
-    const double start = median(starts);
-    const double empty = median(empties);
-    std::printf("%-34s %14s %16s %7s\n", "figure", "value", "baseline", "ratio");
-    std::printf("%-34s %11.0f ms %13.1f ms %7.1f\n", "start to the login's first frame", start,
-                empty, start / empty);
-    std::printf("%-34s %11.0f ms\n", "of which the start sequence", median(sequences));
     std::printf(
-        "start to the login's first frame: the start sequence over %s (database open, data "
-        "folder, bin purge) and the window's first frame, vs an empty window's first "
-        "frame; medians of %d runs\n",
-        qPrintable(QFileInfo(fixture).fileName()), kRuns);
+        "start to the login's first frame: the window and its login screen while the database "
+        "opens on a worker thread (then the data folder, bin purge and sync start); login to "
+        "home: the home screen in place of the login for the owner, photos still decoding; vs "
+        "an empty window's first frame; medians of %d runs\n",
+        kRuns);
     return 0;
 }

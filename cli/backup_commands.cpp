@@ -3,7 +3,6 @@
 #include "backup_commands.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "backup/backup.h"
 #include "errors.h"
@@ -36,15 +35,14 @@ int backupExport(const std::string& database, const std::string& file, std::ostr
         return 1;
     }
     if (!openDatabase(database, err)) return 1;
-    QSaveFile target(QString::fromStdString(file));
-    const QByteArray bytes = Backup::fileBytes();
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() ||
-        !target.commit()) {
-        err << "Could not write " << file << ": " << target.errorString().toStdString() << "\n";
+    try {
+        const std::int64_t bytes = Db::exportAll(QString::fromStdString(file));
+        out << "Wrote " << file << " (" << bytes << " bytes)\n";
+        return 0;
+    } catch (const UserError& e) {
+        err << e.message().toStdString() << "\n";
         return 1;
     }
-    out << "Wrote " << file << " (" << bytes.size() << " bytes)\n";
-    return 0;
 }
 
 int backupImport(const std::string& database, const std::string& file, std::ostream& out,

@@ -1,4 +1,7 @@
 // ZELMAR: one running copy, the start sequence, then the shop's window until it closes.
+#include <cstdio>
+#include <exception>
+
 #include <QApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -62,7 +65,18 @@ int main(int argc, char** argv) {
     QObject::connect(&single, &SingleInstance::raiseRequested, [&] { raiseWhenShown = true; });
 #endif
 
-    Start::run();
+    // The window draws the login screen while the database opens; a login waits for it. A start
+    // that fails ends the program, as it always has, with the reason on the console.
+    Start::begin({}, [](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ZELMAR could not start: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "ZELMAR could not start\n");
+        }
+        QCoreApplication::exit(1);
+    });
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // where the module's files are

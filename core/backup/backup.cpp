@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <QSaveFile>
+
 #include "clock.h"
 #include "errors.h"
 #include "store/db.h"
@@ -52,6 +54,33 @@ Record exportAll() {
         doc[nameOf(store)] = Record(all(store));
     doc["counters"] = counters();
     return doc;
+}
+
+std::int64_t exportAll(const QString& path) {
+    QSaveFile target(path);
+    bool ok = target.open(QIODevice::WriteOnly);
+    const auto write = [&](std::string_view text) {
+        ok = ok && target.write(text.data(), static_cast<qint64>(text.size())) ==
+                       static_cast<qint64>(text.size());
+    };
+    std::string text = head().dump();
+    text.pop_back();
+    write(text);
+    for (const Store& store : allStores()) {
+        write(",");
+        write(Record(nameOf(store)).dump());
+        write(":[");
+        writeWithIds(store, write);
+        write("]");
+    }
+    write(",\"counters\":");
+    write(counters().dump());
+    write("}");
+    const qint64 size = target.pos();
+    // Written out and synced before it replaces any file of that name.
+    if (!ok || !target.commit())
+        throw UserError(QStringLiteral("Could not write %1: %2").arg(path, target.errorString()));
+    return size;
 }
 
 void importAll(const Record& document) {

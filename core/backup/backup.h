@@ -19,6 +19,11 @@ namespace Db {
 // each with `id` after its own members), then the counters.
 Record exportAll();
 
+// The same document written as UTF-8 JSON text to the file at `path`, store by store as it goes,
+// so it never sits in memory whole; the file takes its place (and is on disk) only when all of
+// it is written. Returns its size in bytes. Throws UserError when it can't be written.
+std::int64_t exportAll(const QString& path);
+
 // Replaces every record, the named counters and the settings with those of the document, in one
 // transaction, then reloads the settings. Nothing is journalled. Throws UserError on refusal.
 void importAll(const Record& document);

@@ -53,11 +53,21 @@ std::vector<Record> read(Db::Store store, QDate from, QDate to) {
     return Db::all(store, Db::dateRange(from, to), {{"date", true}});
 }
 
+std::vector<Record> read(const Db::Snapshot& snapshot, Db::Store store, QDate from, QDate to) {
+    return snapshot.all(store, Db::dateRange(from, to), {{"date", true}});
+}
+
 }  // namespace
 
 Report Report::load(QDate from, QDate to) {
     return Report(from, to, read(Db::sales, from, to), read(Db::purchases, from, to),
                   read(Db::expenses, from, to), read(Db::general, from, to));
+}
+
+Report Report::load(const Db::Snapshot& snapshot, QDate from, QDate to) {
+    return Report(from, to, read(snapshot, Db::sales, from, to),
+                  read(snapshot, Db::purchases, from, to), read(snapshot, Db::expenses, from, to),
+                  read(snapshot, Db::general, from, to));
 }
 
 Report::Report(QDate from, QDate to, std::vector<Record> sales, std::vector<Record> purchases,

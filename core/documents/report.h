@@ -3,13 +3,16 @@
 // as an A4 PDF and a seven-sheet spreadsheet.
 #pragma once
 
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
+#include "store/db.h"
 #include "store/record.h"
 
 class Report {
@@ -17,6 +20,9 @@ public:
     // Reads the sales, purchases, expenses and general purchases dated from `from` to `to`,
     // both days included, each ordered by date and then by key.
     static Report load(QDate from, QDate to);
+    // The same read from a snapshot, so that it may run on another thread while the counter
+    // goes on writing.
+    static Report load(const Db::Snapshot& snapshot, QDate from, QDate to);
     // A report over records already read (in the same order as load gives them).
     Report(QDate from, QDate to, std::vector<Record> sales, std::vector<Record> purchases,
            std::vector<Record> expenses, std::vector<Record> general);
@@ -72,9 +78,18 @@ public:
     };
     std::vector<SummaryRow> summaryRows() const;
 
-    // The A4 report (header and page numbers on every page) and the spreadsheet.
+    // Told how much of an export is done, from 0 to 1, on the thread that builds it; it may
+    // throw to stop the export.
+    using Progress = std::function<void(double)>;
+
+    // The A4 report (header and page numbers on every page) and the spreadsheet, with the
+    // shop's current settings and made now.
     QByteArray pdf() const;
     QByteArray excel() const;
+    // The same from the settings given, so that they can be built on another thread.
+    QByteArray pdf(const Record& settings, const QDateTime& madeOn,
+                   const Progress& progress = {}) const;
+    QByteArray excel(const Record& settings, const Progress& progress = {}) const;
 
     // Σ of a field over records; a missing or non-numeric value counts 0.
     static double sum(const std::vector<Record>& records, const char* field);

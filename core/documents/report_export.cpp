@@ -105,13 +105,25 @@ BlockPtr pageHeader(const Record& settings, const QString& period) {
 }  // namespace
 
 QByteArray Report::pdf() const {
-    const Record& settings = Db::settings();
+    return pdf(Db::settings(), Clock::now());
+}
+
+QByteArray Report::excel() const {
+    return excel(Db::settings());
+}
+
+QByteArray Report::pdf(const Record& settings, const QDateTime& madeOnAt,
+                       const Progress& progress) const {
+    const auto done = [&progress](double part) {
+        if (progress) progress(part);
+    };
+    done(0);
     Flow flow(a4Width, a4Height, Padding::all(margin));
     const BlockPtr header = pageHeader(settings, period());
     flow.setHeader([header](int, int) { return header; }, 6);
     const QString madeOn =
         "Made on " + QLocale(QLocale::English, QLocale::UnitedStates)
-                         .toString(Clock::now(), QStringLiteral("dd MMM yyyy, hh:mm AP"));
+                         .toString(madeOnAt, QStringLiteral("dd MMM yyyy, hh:mm AP"));
     flow.setFooter(
         [madeOn](int page, int pages) {
             const Style s{7.5, false, footerGrey};
@@ -175,11 +187,19 @@ QByteArray Report::pdf() const {
         section(flow, QStringLiteral("Expenses and general purchase"),
                 reportTable({"Date", "What", "Note", "Amount"}, rows, {0, 1, 2}));
     }
-    return flow.pdf();
+    done(0.3);
+    const std::vector<Page> pages = flow.pages();
+    done(0.6);
+    QByteArray bytes = write(pages, {});
+    done(1);
+    return bytes;
 }
 
-QByteArray Report::excel() const {
-    const Record& settings = Db::settings();
+QByteArray Report::excel(const Record& settings, const Progress& progress) const {
+    const auto done = [&progress](double part) {
+        if (progress) progress(part);
+    };
+    done(0);
     auto raw = [](const Record& r, const char* name) { return value(r, name); };
 
     xlsx::Sheet summary{
@@ -251,6 +271,9 @@ QByteArray Report::excel() const {
                                      cash(g, "amount"), cash(g, "gst"), raw(g, "mode"),
                                      raw(g, "note")});
 
-    return xlsx::buildXlsx(
+    done(0.5);
+    QByteArray bytes = xlsx::buildXlsx(
         {summary, salesSheet, itemsSheet, hsnSheet, purchasesSheet, expensesSheet, generalSheet});
+    done(1);
+    return bytes;
 }

@@ -281,37 +281,24 @@ private:
 
 // --- reading ---
 
-std::vector<Record> all(Store store, const std::optional<Filter>& filter,
-                        const std::vector<SortOrder>& sort) {
-    const std::string name = storeKey(store);
-    const StoreData* data = file().store(name);
-    if (!data) return {};
-    std::vector<const StoredEntry*> todo;
-    std::optional<std::vector<Key>> keys;
-    if (filter)
-        if (const auto range = FilterIndex::range(*filter))
-            keys = file().candidates(name, range->first, range->second);
-    if (keys) {
-        todo.reserve(keys->size());
-        for (const Key& key : *keys)
-            if (const StoredEntry* entry = data->find(key)) todo.push_back(entry);
-    } else {
-        todo.reserve(data->entries.size());
-        for (const StoredEntry& entry : data->entries)
-            todo.push_back(&entry);
-    }
-    // Parsing is most of the work; the stored texts never change, so it is shared out.
+namespace {
+
+// The chosen entries parsed (on a few threads: parsing is most of the work), those that pass the
+// filter sorted, each with its key as `id`.
+std::vector<Record> readEntries(const std::vector<StoredEntry>& todo,
+                                const std::optional<Filter>& filter,
+                                const std::vector<SortOrder>& sort) {
     std::vector<std::optional<Record>> parsed(todo.size());
     inParallel(todo.size(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            Record value = parseStored(todo[i]->text);
-            if (value.is_object() && (!filter || filter->matches(todo[i]->key, value)))
+            Record value = parseStored(todo[i].text);
+            if (value.is_object() && (!filter || filter->matches(todo[i].key, value)))
                 parsed[i] = std::move(value);
         }
     });
     std::vector<std::pair<Key, Record>> hits;
     for (std::size_t i = 0; i < todo.size(); ++i)
-        if (parsed[i]) hits.emplace_back(todo[i]->key, std::move(*parsed[i]));
+        if (parsed[i]) hits.emplace_back(todo[i].key, std::move(*parsed[i]));
     if (!sort.empty()) {
         std::stable_sort(hits.begin(), hits.end(), [&](const auto& a, const auto& b) {
             for (const SortOrder& order : sort) {
@@ -332,6 +319,34 @@ std::vector<Record> all(Store store, const std::optional<Filter>& filter,
     return result;
 }
 
+// The entries of the store that may pass the filter, ascending by key: the index's candidates
+// when the filter names an indexed field, else every entry.
+std::vector<StoredEntry> candidateEntries(const RecordFile& file, const std::string& name,
+                                          const std::optional<Filter>& filter) {
+    const StoreData* data = file.store(name);
+    if (!data) return {};
+    std::vector<StoredEntry> todo;
+    std::optional<std::vector<Key>> keys;
+    if (filter)
+        if (const auto range = FilterIndex::range(*filter))
+            keys = file.candidates(name, range->first, range->second);
+    if (keys) {
+        todo.reserve(keys->size());
+        for (const Key& key : *keys)
+            if (const StoredEntry* entry = data->find(key)) todo.push_back(*entry);
+    } else {
+        todo = data->entries;
+    }
+    return todo;
+}
+
+}  // namespace
+
+std::vector<Record> all(Store store, const std::optional<Filter>& filter,
+                        const std::vector<SortOrder>& sort) {
+    return readEntries(candidateEntries(file(), storeKey(store), filter), filter, sort);
+}
+
 std::optional<Record> get(Store store, std::int64_t id) {
     auto value = file().find(storeKey(store), Key{id});
     if (!value || !value->is_object()) return std::nullopt;
@@ -348,6 +363,42 @@ std::vector<std::pair<Key, Record>> stored(Store store, std::optional<std::size_
         result.emplace_back(entry.key, parseStored(entry.text));
     }
     return result;
+}
+
+void writeWithIds(Store store, const std::function<void(std::string_view)>& sink) {
+    constexpr std::size_t piece = 1 << 20;
+    const StoreData* data = file().store(storeKey(store));
+    if (!data) return;
+    std::string out;
+    out.reserve(piece + (64 << 10));
+    bool first = true;
+    for (const StoredEntry& entry : data->entries) {
+        const std::string_view text = entry.text.view();
+        // Copied as it stands when it is a map in the written form without an `id` of its own
+        // (an "id" anywhere in it sends it the slow way, which is rare and always right).
+        if (!text.empty() && text.front() == '{' && text.find("\"id\"") == std::string_view::npos &&
+            inWrittenForm(entry.text)) {
+            if (!first) out += ',';
+            first = false;
+            out.append(text.data(), text.size() - 1);
+            if (text.size() > 2) out += ',';
+            out += "\"id\":";
+            out += keyToJson(entry.key).dump();
+            out += '}';
+        } else {
+            Record value = parseStored(entry.text);
+            if (!value.is_object()) continue;
+            value["id"] = keyToJson(entry.key);
+            if (!first) out += ',';
+            first = false;
+            out += value.dump();
+        }
+        if (out.size() >= piece) {
+            sink(out);
+            out.clear();
+        }
+    }
+    if (!out.empty()) sink(out);
 }
 
 std::size_t count(Store store) {
@@ -622,8 +673,16 @@ void init() {
 }
 
 void init(const QString& path) {
+    readBuiltinLogo();
+    openForStart(path);
+}
+
+void readBuiltinLogo() {
     QFile logo(QStringLiteral(":/assets/logo.png"));
     state().builtinLogo = logo.open(QIODevice::ReadOnly) ? logo.readAll() : QByteArray();
+}
+
+void openForStart(const QString& path) {
     open(path);
     const auto sync = getMeta("sync");
     setSyncConfig(sync && sync->is_object() ? *sync : Record::object());
@@ -691,6 +750,35 @@ void Snapshot::forEach(Store store,
             if (value.is_object()) visit(entry.key, value);
         }
     }
+}
+
+std::vector<Record> Snapshot::all(Store store, const std::optional<Filter>& filter,
+                                  const std::vector<SortOrder>& sort) const {
+    // The candidates are picked under the lock from the live index, then the texts the
+    // snapshot kept stand in for the records changed since it was taken: each kept key is a
+    // candidate, with the text it had (or none, for a record added later). Parsing runs after
+    // the lock, so a commit waits only for the picking.
+    const std::string name(store.name);
+    std::vector<StoredEntry> todo;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        todo = candidateEntries(*m_shared->file, name, filter);
+        const auto& byStore = m_shared->kept.at(m_slot);
+        if (const auto kept = byStore.find(name); kept != byStore.end()) {
+            std::vector<StoredEntry> merged;
+            merged.reserve(todo.size() + kept->second.size());
+            auto live = todo.begin();
+            for (const auto& [key, text] : kept->second) {
+                while (live != todo.end() && live->key < key)
+                    merged.push_back(*live++);
+                if (live != todo.end() && live->key == key) ++live;
+                if (text) merged.push_back(StoredEntry{key, *text});
+            }
+            merged.insert(merged.end(), live, todo.end());
+            todo = std::move(merged);
+        }
+    }
+    return readEntries(todo, filter, sort);
 }
 
 std::unique_ptr<Snapshot> snapshot() {

@@ -95,6 +95,12 @@ std::size_t count(Store store);
 // The keys of the store's records, ascending, without reading the records.
 std::vector<Key> keys(Store store);
 
+// The JSON text of the store's map records in ascending key order, joined by commas, each as
+// all() gives it dumped: its key as `id` after its own members (or in place of an `id` of its
+// own). A record whose stored text is already in the written form is copied, not parsed. The
+// text goes to sink in pieces of about a megabyte, so the whole never sits in memory.
+void writeWithIds(Store store, const std::function<void(std::string_view)>& sink);
+
 // Records dated from `from` to `to`, both days included.
 Filter dateRange(QDate from, QDate to);
 // 2025-03-05 for 5 March 2025.
@@ -201,6 +207,10 @@ RecordFile& file();
 // settings, in that order.
 void init();
 void init(const QString& path);
+// init() in two parts: the logo, and then the rest, which touches nothing but the store and may
+// run on another thread while the store is used nowhere else.
+void readBuiltinLogo();
+void openForStart(const QString& path);
 
 // Bytes of the logo image that ships with the program; empty when it can't be read.
 const QByteArray& builtinLogo();
@@ -221,6 +231,10 @@ public:
 
     // Calls visit for every map record of the store in ascending key order, as it was.
     void forEach(Store store, const std::function<void(const Key&, const Record&)>& visit) const;
+    // Db::all as it stood when the snapshot was taken; the index narrows the records to parse
+    // as it does there.
+    std::vector<Record> all(Store store, const std::optional<Filter>& filter = std::nullopt,
+                            const std::vector<SortOrder>& sort = {}) const;
 
 private:
     std::shared_ptr<Shared> m_shared;

@@ -54,6 +54,9 @@ struct StoredEntry {
 
 // The parsed copy of a stored value.
 Record parseStored(const StoredText& text);
+// Whether the text is exactly what Record::dump() writes for the value it holds, so that a
+// writer may copy it instead of parsing it and writing it again.
+bool inWrittenForm(const StoredText& text);
 
 // The value of an indexed field as the index orders it: numbers (as doubles) before texts.
 using IndexValue = std::variant<double, std::string>;

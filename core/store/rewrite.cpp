@@ -194,7 +194,7 @@ void appendRecordLine(std::string& chunk, const std::string& key, const std::str
     chunk += "{\"key\":";
     chunk += key;
     chunk += middle;
-    if (text.canonical || CanonicalCheck(text.view()).run())
+    if (inWrittenForm(text))
         chunk += text.view();
     else
         chunk += Record::parse(text.view()).dump();
@@ -249,6 +249,10 @@ QString tempPathFor(const QString& path) {
 }
 
 }  // namespace
+
+bool inWrittenForm(const StoredText& text) {
+    return text.canonical || CanonicalCheck(text.view()).run();
+}
 
 void RecordFile::Rewrite::note(const std::string& store, const Key& key) {
     ++tailLines;

@@ -308,6 +308,9 @@ bool can(const QString& key) {
     const auto& u = current();
     if (!u) return false;
     if (isAdmin()) return true;
+    // No screen grants "admin": a staff record that carries it (made by hand, by an import or
+    // through sync) gets nothing from it.
+    if (key == QLatin1String("admin")) return false;
     const auto perms = u->find("perms");
     if (perms == u->end() || !perms->is_object()) return false;
     const auto entry = perms->find(utf8(key));

@@ -36,7 +36,8 @@ QCoro::Task<std::optional<QString>> _post(QString path, Record body,
     };
     const Http::Reply reply = co_await Http::send(std::move(request));
     if (!reply.reached())
-        co_return QStringLiteral("No internet. Email codes need an internet connection.");
+        co_return QStringLiteral(
+            "Could not reach the email service. Check the internet connection and try again.");
     const Record answer = parseShallow(reply.body);
     if (answer.is_object()) {
         const auto ok = answer.find("ok");

@@ -3,7 +3,10 @@
 
 #include <exception>
 
+#include <QPointer>
+
 #include "errors.h"
+#include "kit/shell.h"
 #include "store/db.h"
 #include "users/auth.h"
 #include "users/user_rules.h"
@@ -13,6 +16,31 @@ UserEditorState::UserEditorState(QObject* parent) : QObject(parent) {
     m_copy["role"] = "staff";
     m_copy["active"] = true;
     m_copy["perms"] = {{"sale", true}, {"stock", true}};
+    fillPermissions();
+    connect(this, &UserEditorState::changed, this, &UserEditorState::fillPermissions);
+}
+
+void UserEditorState::fillPermissions() {
+    std::vector<RowModel::Row> rows;
+    for (const Auth::Permission& p : Auth::permissions()) {
+        RowModel::Row row;
+        row.key = QString::fromLatin1(p.key);
+        row.title = QString::fromUtf8(p.label);
+        row.checked = permission(row.key);
+        row.editable = permissionsEnabled();
+        rows.push_back(std::move(row));
+    }
+    m_permissions.setRows(std::move(rows));
+}
+
+int UserEditorState::userId() const {
+    return static_cast<int>(wholeNumber(m_copy.value("id", Record())).value_or(0));
+}
+
+void UserEditorState::setUserId(int id) {
+    if (id == userId()) return;
+    const auto stored = Db::get(Db::users, id);
+    if (stored) edit(*stored);
 }
 
 void UserEditorState::edit(const Record& user) {
@@ -107,6 +135,7 @@ bool UserEditorState::save(const QString& name, const QString& username, const Q
     }
     m_error = refusal.value_or(QString());
     emit changed();
+    if (refusal) ui::toast(*refusal);
     return !refusal;
 }
 
@@ -129,4 +158,14 @@ void UserEditorState::remove() {
         m_error = failureText(e, QStringLiteral("Could not delete the user. Try again."));
         emit changed();
     }
+}
+
+void UserEditorState::askRemove() {
+    if (!showDelete()) return;
+    QPointer<UserEditorState> self(this);
+    ui::confirm(deleteTitle(), deleteQuestion(), [self](bool yes) {
+        if (!self || !yes) return;
+        self->remove();
+        if (self->m_error.isEmpty()) Shell::instance().close();
+    });
 }

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QString>
 
+#include "admin/row_model.h"
 #include "store/record.h"
 
 class UserEditorState : public QObject {
@@ -26,6 +27,10 @@ class UserEditorState : public QObject {
     Q_PROPERTY(bool showPermissions READ showPermissions NOTIFY changed)
     Q_PROPERTY(bool permissionsEnabled READ permissionsEnabled NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // The stored user to edit by id; 0 (the default) is a new user.
+    Q_PROPERTY(int userId READ userId WRITE setUserId NOTIFY changed)
+    // One row per permission key (key, title = label, checked), in the editor's order.
+    Q_PROPERTY(RowModel* permissions READ permissions CONSTANT)
 
 public:
     // Starts as a new staff user who may sell and keep stock.
@@ -33,6 +38,9 @@ public:
 
     // Edits a copy of the stored record; the store changes only on save() or remove().
     void edit(const Record& user);
+    int userId() const;
+    void setUserId(int id);
+    RowModel* permissions() { return &m_permissions; }
     const Record& copy() const { return m_copy; }
 
     QString title() const;
@@ -65,11 +73,16 @@ public:
     QString deleteQuestion() const;
     // Moves the record to the recycle bin, only where the editor offers deleting.
     Q_INVOKABLE void remove();
+    // The delete button: the question, then remove() and the editor closes on "Yes".
+    Q_INVOKABLE void askRemove();
 
 signals:
     void changed();
 
 private:
+    void fillPermissions();
+
+    RowModel m_permissions;
     Record m_copy;
     QString m_error;
 };

@@ -78,6 +78,18 @@ ApplicationWindow {
         }
     }
 
+    // A new bill from any screen after login; on a new bill already, its barcode field.
+    Shortcut {
+        sequence: "F2"
+        onActivated: {
+            const bill = stack.currentItem as NewSaleScreen;
+            if (bill)
+                bill.focusBarcode();
+            else
+                app.newBill();
+        }
+    }
+
     // The desktop's back action: Escape, or the mouse's back button, leaves the top page.
     Shortcut {
         sequences: ["Esc", "Back"]

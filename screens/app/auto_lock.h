@@ -5,6 +5,8 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QObject>
+#include <QTimer>
 #include <QWindow>
 
 // The program's place in the foreground/background cycle.
@@ -25,4 +27,25 @@ public:
 
 private:
     QDateTime m_leftAt;  // invalid while in front
+};
+
+// The idle lock: a counter left with no key press, click, touch or wheel for the same auto-lock
+// time locks as if it had been away that long. It watches every input event of the
+// application and looks at the clock every few seconds.
+class IdleLock : public QObject {
+public:
+    explicit IdleLock(QObject* parent = nullptr);
+
+    // True when the time without input has reached the auto-lock time while someone is logged
+    // in and no lock screen shows.
+    bool due() const;
+    // Opens the lock screen when due; the timer's tick. True when it asked for the lock.
+    bool check();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QDateTime m_lastInput;
+    QTimer m_timer;
 };

@@ -3,7 +3,9 @@
 
 #include <QGuiApplication>
 
+#include "app_state.h"
 #include "kit/shell.h"
+#include "users/auth.h"
 
 ShopAppState::ShopAppState(QObject* parent) : QObject(parent) {
     m_application = QGuiApplication::applicationState();
@@ -35,4 +37,10 @@ void ShopAppState::follow() {
     if (now == m_lifecycle) return;
     m_lifecycle = now;
     if (m_autoLock.onLifecycle(now)) Shell::instance().openLock();
+}
+
+void ShopAppState::newBill() {
+    if (!Auth::user() || AppState::lockShowing() || !Auth::can(QStringLiteral("sale"))) return;
+    ui::push(QStringLiteral("NewSaleScreen"),
+             {{QStringLiteral("title"), QStringLiteral("New Bill")}});
 }

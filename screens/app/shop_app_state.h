@@ -32,6 +32,10 @@ public:
     int windowVisibility() const { return m_visibility; }
     void setWindowVisibility(int visibility);
 
+    // F2 from any screen: a new bill on top, for a logged-in user who may make bills, never
+    // over the lock screen.
+    Q_INVOKABLE void newBill();
+
 signals:
     void applicationStateChanged();
     void windowVisibilityChanged();
@@ -43,4 +47,5 @@ private:
     QWindow::Visibility m_visibility = QWindow::Windowed;
     Lifecycle m_lifecycle = Lifecycle::Resumed;
     AutoLock m_autoLock;
+    IdleLock m_idleLock{this};
 };

@@ -1,5 +1,4 @@
-// Catalogue cards: a load resets the rows, a filter removes and inserts runs of rows in one
-// pass over the old and new positions (both ascending).
+// Catalogue cards over the loaded items, the subset shown kept by SubsetModel.
 #include "home/card_model.h"
 
 #include <utility>
@@ -8,55 +7,11 @@
 
 void CardModel::setItems(std::vector<Catalogue::Item> items, double lowStock,
                          std::vector<int> shown) {
-    beginResetModel();
+    beginLoad();
     m_items = std::move(items);
     m_lowStock = lowStock;
-    m_shown = std::move(shown);
     m_photos.assign(m_items.size(), std::nullopt);
-    endResetModel();
-}
-
-void CardModel::show(std::vector<int> next) {
-    if (next == m_shown) return;
-    const std::vector<int> old = std::exchange(m_shown, {});
-    m_shown.reserve(next.size());
-    m_pending = &old;
-    m_pendingFrom = 0;
-    std::size_t i = 0;  // in old
-    std::size_t j = 0;  // in next
-    while (i < old.size() || j < next.size()) {
-        if (i < old.size() && j < next.size() && old[i] == next[j]) {
-            m_shown.push_back(old[i]);
-            m_pendingFrom = ++i;
-            ++j;
-            continue;
-        }
-        const int row = static_cast<int>(m_shown.size());
-        if (j == next.size() || (i < old.size() && old[i] < next[j])) {
-            std::size_t end = i;
-            while (end < old.size() && (j == next.size() || old[end] < next[j]))
-                ++end;
-            beginRemoveRows({}, row, row + static_cast<int>(end - i) - 1);
-            m_pendingFrom = i = end;
-            endRemoveRows();
-        } else {
-            std::size_t end = j;
-            while (end < next.size() && (i == old.size() || next[end] < old[i]))
-                ++end;
-            beginInsertRows({}, row, row + static_cast<int>(end - j) - 1);
-            m_shown.insert(m_shown.end(), next.begin() + static_cast<std::ptrdiff_t>(j),
-                           next.begin() + static_cast<std::ptrdiff_t>(end));
-            j = end;
-            endInsertRows();
-        }
-    }
-    m_pending = nullptr;
-}
-
-int CardModel::positionAt(int row) const {
-    const auto at = static_cast<std::size_t>(row);
-    if (at < m_shown.size()) return m_shown[at];
-    return (*m_pending)[m_pendingFrom + at - m_shown.size()];
+    endLoad(std::move(shown));
 }
 
 const Catalogue::Item* CardModel::itemAt(int row) const {
@@ -70,12 +25,6 @@ const QString& CardModel::photo(int position) const {
         address = Photos::source(
             m_items[static_cast<std::size_t>(position)].product.value("photo", Record()));
     return *address;
-}
-
-int CardModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) return 0;
-    const std::size_t pending = m_pending ? m_pending->size() - m_pendingFrom : 0;
-    return static_cast<int>(m_shown.size() + pending);
 }
 
 QVariant CardModel::data(const QModelIndex& index, int role) const {

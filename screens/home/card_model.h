@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QQmlEngine>
 #include <QString>
 
 #include "home/catalogue.h"
+#include "kit/subset_model.h"
 
-class CardModel : public QAbstractListModel {
+class CardModel : public SubsetModel {
     Q_OBJECT
     QML_ANONYMOUS
 
@@ -26,33 +26,22 @@ public:
         PriceLineRole
     };
 
-    explicit CardModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    explicit CardModel(QObject* parent = nullptr) : SubsetModel(parent) {}
 
     // New items (a load): the rows start again with the positions in `shown`.
     void setItems(std::vector<Catalogue::Item> items, double lowStock, std::vector<int> shown);
-    // Another subset of the loaded items, as ascending positions.
-    void show(std::vector<int> shown);
-
     const std::vector<Catalogue::Item>& items() const { return m_items; }
-    const std::vector<int>& shown() const { return m_shown; }
     // The item of a row, nullptr outside the rows.
     const Catalogue::Item* itemAt(int row) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    // The item position of a row, also in the middle of show(): the rows are then the settled
-    // ones followed by the old rows still to be compared.
-    int positionAt(int row) const;
     const QString& photo(int position) const;
 
     std::vector<Catalogue::Item> m_items;
-    std::vector<int> m_shown;
     double m_lowStock = 0;
     // Photo texts are long: each item's address is looked up once, when first shown.
     mutable std::vector<std::optional<QString>> m_photos;
-    const std::vector<int>* m_pending = nullptr;  // the old rows during show()
-    std::size_t m_pendingFrom = 0;
 };

@@ -26,24 +26,24 @@ QString wholeOrDecimal(double number) {
 
 }  // namespace
 
-std::vector<Item> group(const std::vector<Record>& products, const std::vector<Record>& variants) {
+std::vector<Item> group(std::vector<Record> products, std::vector<Record> variants) {
     std::map<std::int64_t, std::size_t> byProduct;  // product key → its position in items
     std::vector<Item> items;
     items.reserve(products.size());
-    for (const Record& product : products) {
+    for (Record& product : products) {
         const auto id = wholeNumber(product.value("id", Record()));
         if (!id) continue;
         byProduct.emplace(*id, items.size());
         Item item;
-        item.product = product;
+        item.product = std::move(product);
         items.push_back(std::move(item));
     }
-    for (const Record& variant : variants) {
+    for (Record& variant : variants) {
         // 5 and 5.0 name the same product.
         const auto id = wholeNumber(variant.value("productId", Record()));
         if (!id) continue;
         const auto it = byProduct.find(*id);
-        if (it != byProduct.end()) items[it->second].variants.push_back(variant);
+        if (it != byProduct.end()) items[it->second].variants.push_back(std::move(variant));
     }
     std::erase_if(items, [](const Item& item) { return item.variants.empty(); });
     for (Item& item : items) {

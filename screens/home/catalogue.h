@@ -26,7 +26,8 @@ struct Item {
 
 // Groups the variants (by key) under their products (each with `id`); products without
 // variants and variants without a product are left out. Sorted by lower-cased name.
-std::vector<Item> group(const std::vector<Record>& products, const std::vector<Record>& variants);
+// The records are moved into the items: a big catalogue's photos are not copied.
+std::vector<Item> group(std::vector<Record> products, std::vector<Record> variants);
 
 // A variant as the cart keeps it: with its product under `product`.
 Record withProduct(const Item& item, int variant);

@@ -8,7 +8,11 @@ Button {
     id: control
 
     property bool tonal: false
+    // Filled in red: an action that cannot be undone.
+    property bool danger: false
     property bool busy: false
+    // A line icon before the caption; none when empty.
+    property string iconName: ""
 
     implicitHeight: 44
     topInset: 0
@@ -24,16 +28,28 @@ Button {
     Keys.onEnterPressed: control.clicked()
 
     contentItem: Item {
-        implicitWidth: control.busy ? 26 : caption.width
+        implicitWidth: control.busy ? 26 : caption.width + (control.iconName !== "" ? 28 : 0)
         implicitHeight: caption.height
 
-        Text {
+        Row {
             anchors.centerIn: parent
             visible: !control.busy
-            text: control.text
-            font: control.font
-            color: control.tonal ? Theme.seedDark : "white"
+            spacing: 8
             opacity: control.enabled ? 1 : 0.6
+
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.iconName !== ""
+                name: control.iconName
+                size: 20
+                color: control.tonal ? Theme.seedDark : Theme.textOnSeed
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                font: control.font
+                color: control.tonal ? Theme.seedDark : "white"
+            }
         }
         BusyIndicator {
             anchors.centerIn: parent
@@ -59,6 +75,8 @@ Button {
                 return control.tonal ? Theme.seedSoft : Qt.lighter(Theme.seed, 1.5);
             if (control.tonal)
                 return control.down ? Qt.darker(Theme.seedSoft, 1.08) : Theme.seedSoft;
+            if (control.danger)
+                return control.down ? Qt.darker(Theme.danger, 1.15) : Theme.danger;
             return control.down ? Theme.seedDark : Theme.seed;
         }
         Behavior on color { ColorAnimation { duration: 120 } }

@@ -22,11 +22,23 @@ constexpr ScreenPage kScreens[] = {
     {"RecoveryEmailScreen", "RecoveryEmailScreen.qml"},
     {"ForgotPasswordScreen", "ForgotPasswordScreen.qml"},
     {"HomeScreen", "HomeScreen.qml"},
+    {"NewSaleScreen", "NewSaleScreen.qml"},
+    {"VariantPicker", "VariantPicker.qml"},
+    {"ScanScreen", "ScanScreen.qml"},
+    {"SalesListScreen", "SalesListScreen.qml"},
+    {"SaleViewScreen", "SaleViewScreen.qml"},
+    {"OnlineOrdersScreen", "OnlineOrdersScreen.qml"},
+    {"SettingsScreen", "SettingsScreen.qml"},
+    {"UsersScreen", "UsersScreen.qml"},
+    {"UserEditorScreen", "UserEditorScreen.qml"},
+    {"RecycleBinScreen", "RecycleBinScreen.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
     {"PurchasesScreen", "PurchasesScreen.qml"},
     {"NewPurchaseScreen", "NewPurchaseScreen.qml"},
     {"SuppliersScreen", "SuppliersScreen.qml"},
     {"ExpensesScreen", "ExpensesScreen.qml"},
+    {"ReportsScreen", "ReportsScreen.qml"},
+    {"EwayScreen", "EwayScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {
@@ -115,7 +127,8 @@ void Shell::push(const QString& screen, const QVariantMap& properties) {
     push(screen, properties, {});
 }
 
-void Shell::replace(const QString& screen, const QVariantMap& properties) {
+void Shell::replace(const QString& screen, const QVariantMap& properties,
+                    const QVariant& closedWith) {
     if (!m_navigatorReady) return;
     const int id = open({});
     const int old = m_pages.empty() ? 0 : m_pages.back();
@@ -126,7 +139,7 @@ void Shell::replace(const QString& screen, const QVariantMap& properties) {
     }
     if (old == m_lockPage) m_lockPage = 0;
     emit replaceRequested(id, screenUrl(screen), withTitle(screen, properties));
-    finish(old, QVariant());
+    finish(old, closedWith);
 }
 
 void Shell::resetTo(const QString& screen, const QVariantMap& properties) {

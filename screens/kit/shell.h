@@ -46,8 +46,10 @@ public:
     // Opens the screen as a new page on top; onClosed gets the value the page closed with.
     void push(const QString& screen, const QVariantMap& properties,
               std::function<void(const QVariant&)> onClosed);
-    // Swaps the top page for the screen, so that going back does not return to it.
-    void replace(const QString& screen, const QVariantMap& properties);
+    // Swaps the top page for the screen, so that going back does not return to it. The
+    // opener of the page that goes hears closedWith, as if the page had closed with it.
+    void replace(const QString& screen, const QVariantMap& properties,
+                 const QVariant& closedWith = {});
     // Removes every page and shows the screen alone.
     void resetTo(const QString& screen, const QVariantMap& properties);
     void confirm(const QString& title, const QString& message, std::function<void(bool)> onAnswer);

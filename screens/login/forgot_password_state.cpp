@@ -81,6 +81,11 @@ QCoro::Task<> ForgotPasswordState::sendCode() {
     } catch (const std::exception& e) {
         co_return refuse(failureText(e, QStringLiteral("Could not send the code. Try again.")));
     }
+    // Nobody can set the owner a new password, so the owner is not sent to the Users screen.
+    if (!address && Auth::isReservedName(m_userId))
+        co_return refuse(QStringLiteral(
+            "No email is saved for the owner on this device, so the owner password cannot be "
+            "reset here. Once logged in, add one under menu > Settings > My recovery email."));
     if (!address)
         co_return refuse(QStringLiteral(
             "No email is saved for this user on this device. Ask the owner or an admin to set a "

@@ -5,8 +5,10 @@
 #include <exception>
 #include <memory>
 
+#include <QCoroSignal>
 #include <QPointer>
 
+#include "app/start.h"
 #include "backup/vault.h"
 #include "errors.h"
 #include "kit/screen_prompts.h"
@@ -25,12 +27,42 @@ QString storedShopName() {
 
 const QString loginFailed = QStringLiteral("Could not log in. Try again.");
 
+QString logoAddress(const QByteArray& bytes) {
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
 }  // namespace
 
 LoginState::LoginState(QObject* parent) : QObject(parent) {
-    if (const auto logo = Db::logoBytes())
-        m_logoSource =
-            QStringLiteral("data:image/png;base64,") + QString::fromLatin1(logo->toBase64());
+    Start::Opening& opening = Start::opening();
+    if (opening.ready()) {
+        readShop();
+        return;
+    }
+    // Read before the opening began, so safe now: most shops keep this logo.
+    if (!Db::builtinLogo().isEmpty()) m_logoSource = logoAddress(Db::builtinLogo());
+    connect(&opening, &Start::Opening::finished, this, [this] {
+        readShop();
+        emit redrawn();
+        m_busy = false;
+        emit changed();
+        if (auto action = std::exchange(m_waiting, nullptr)) action();
+    });
+}
+
+void LoginState::readShop() {
+    m_ready = true;
+    const auto logo = Db::logoBytes();
+    m_logoSource = logo ? logoAddress(*logo) : QString();
+}
+
+void LoginState::whenReady(std::function<void()> action) {
+    if (m_ready) return action();
+    // The last press wins; the fields are read when it runs.
+    m_waiting = std::move(action);
+    if (m_busy) return;
+    m_busy = true;
+    emit changed();
 }
 
 void LoginState::setFirstOpen(bool firstOpen) {
@@ -40,6 +72,7 @@ void LoginState::setFirstOpen(bool firstOpen) {
 }
 
 QString LoginState::shopName() const {
+    if (!m_ready) return QString();
     const QString name = storedShopName();
     return name.isEmpty() ? QStringLiteral("Shop") : name;
 }
@@ -62,7 +95,7 @@ QString LoginState::fingerprintButton() const {
 }
 
 bool LoginState::showNewDevice() const {
-    return Db::device() == 0;
+    return m_ready && Db::device() == 0;
 }
 
 void LoginState::start() {
@@ -73,6 +106,11 @@ void LoginState::start() {
 
 QCoro::Task<> LoginState::runStart() {
     QPointer<LoginState> self(this);
+    // The first-open question needs the data folder, which starts after the open.
+    if (!m_ready) {
+        co_await qCoro(&Start::opening(), &Start::Opening::finished);
+        if (!self) co_return;
+    }
     if (m_firstOpen)
         co_await Vault::phoneFolderFirstOpen(std::make_shared<ui::ScreenPrompts>(this));
     if (!self) co_return;
@@ -86,6 +124,7 @@ void LoginState::showError(const QString& text) {
 }
 
 void LoginState::login() {
+    if (!m_ready) return whenReady([this] { login(); });
     if (m_busy) return;
     m_error.clear();
     std::optional<QString> refusal;
@@ -146,6 +185,7 @@ void LoginState::enter() {
 }
 
 void LoginState::forgotPassword() {
+    if (!m_ready) return whenReady([this] { forgotPassword(); });
     if (m_busy) return;
     QPointer<LoginState> self(this);
     ui::push(QStringLiteral("ForgotPasswordScreen"), {{QStringLiteral("userId"), m_userId}},
@@ -155,6 +195,7 @@ void LoginState::forgotPassword() {
 }
 
 void LoginState::connectToShop() {
+    if (!m_ready) return whenReady([this] { connectToShop(); });
     QPointer<LoginState> self(this);
     ui::push(QStringLiteral("SyncScreen"), {}, [self](const QVariant&) {
         if (self) emit self->redrawn();

@@ -2,6 +2,7 @@
 // data-folder step, and where each button leads.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QCoroTask>
@@ -14,7 +15,7 @@ class LoginState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(bool firstOpen READ firstOpen WRITE setFirstOpen NOTIFY firstOpenChanged)
     Q_PROPERTY(QString shopName READ shopName NOTIFY redrawn)
-    Q_PROPERTY(QString logoSource READ logoSource CONSTANT)
+    Q_PROPERTY(QString logoSource READ logoSource NOTIFY redrawn)
     Q_PROPERTY(QString userId READ userId WRITE setUserId NOTIFY userIdChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -27,7 +28,8 @@ public:
 
     bool firstOpen() const { return m_firstOpen; }
     void setFirstOpen(bool firstOpen);
-    // The shop's name under the logo, trimmed; "Shop" while it has none.
+    // The shop's name under the logo, trimmed; "Shop" while it has none, and "" while the
+    // database is still opening.
     QString shopName() const;
     // The shop's logo as an image address, or "" for the shop-front icon.
     QString logoSource() const { return m_logoSource; }
@@ -40,7 +42,8 @@ public:
     // "Login with fingerprint (Face)"; "" when the platform offers no fingerprint prompt, as on
     // the desktop, and after a fingerprint login was refused.
     QString fingerprintButton() const;
-    // The "New device?" section: only on a device that never joined a shop's sync.
+    // The "New device?" section: only on a device that never joined a shop's sync, once that is
+    // known.
     bool showNewDevice() const;
 
     // After the first frame: the data-folder question of the first open, then the fingerprint.
@@ -62,6 +65,10 @@ signals:
 
 private:
     QCoro::Task<> runStart();
+    // Runs the action at once when the database is open, else once it is, busy meanwhile: the
+    // login screen draws before the store has opened, and a press then waits for it.
+    void whenReady(std::function<void()> action);
+    void readShop();
     void showError(const QString& text);
     // After a successful login: the password field empties, and the recovery e-mail screen
     // comes first while this user has no address to reset a password with.
@@ -75,4 +82,6 @@ private:
     bool m_busy = false;
     QString m_error;
     std::optional<QString> m_fingerprintLabel;
+    bool m_ready = false;
+    std::function<void()> m_waiting;
 };

@@ -24,6 +24,10 @@ Popup {
         before = root.Window.activeFocusItem;
         open();
     }
+    function takeKeys() {
+        if (root.first)
+            root.first.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -32,10 +36,7 @@ Popup {
     modal: true
     focus: true
     padding: 20
-    onOpened: {
-        if (root.first)
-            root.first.forceActiveFocus(Qt.TabFocusReason);
-    }
+    onOpened: root.takeKeys()
     onClosed: {
         if (before && before.visible)
             before.forceActiveFocus(Qt.TabFocusReason);
@@ -48,6 +49,10 @@ Popup {
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
+        // Escape is this dialog's "Cancel" alone: the window's back key must not take the page
+        // away under it.
+        Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+        Keys.onEscapePressed: root.close()
 
         Text {
             Layout.fillWidth: true

@@ -19,7 +19,14 @@ Page {
 
     title: "New Purchase"
     background: Rectangle { color: Theme.page }
-    StackView.onActivated: code.field.forceActiveFocus()
+    // Back from the item search or the camera, the add-item dialog may already be open on what
+    // they returned: it keeps the keyboard then.
+    StackView.onActivated: {
+        if (dialog.opened)
+            dialog.takeKeys();
+        else
+            code.field.forceActiveFocus();
+    }
     // With lines entered, Escape asks before going back: the window's back key comes second.
     Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && state.lineCount > 0
     Keys.onEscapePressed: state.back()

@@ -16,7 +16,8 @@ namespace {
 using namespace auth_test;
 using namespace std::chrono_literals;
 
-const QString noInternet = QStringLiteral("No internet. Email codes need an internet connection.");
+const QString noInternet = QStringLiteral(
+    "Could not reach the email service. Check the internet connection and try again.");
 const QString noEmail = QStringLiteral(
     "No email is saved for this user on this device. Ask the owner or an admin to set a new "
     "password for you (menu > Users).");
@@ -109,7 +110,9 @@ TEST_F(EmailStatesTest, ForgotPasswordFindsNoAddressForTheseUsers) {
         {"nobody", noEmail},
         {"off", noEmail},
         {"plain", noEmail},
-        {"tamsel", noEmail},
+        {"tamsel",
+         "No email is saved for the owner on this device, so the owner password cannot be reset "
+         "here. Once logged in, add one under menu > Settings > My recovery email."},
     };
     for (const auto& [id, message] : cases) {
         ForgotPasswordState forgot;

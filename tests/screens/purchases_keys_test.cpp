@@ -184,6 +184,33 @@ TEST_F(PurchasesKeys, ABillOfTwoScannedItemsFromANewSupplierRaisesStockAndItsDel
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
+// F3 searches the catalogue; Enter takes the first match into the add-item dialog, and Escape
+// there adds nothing and gives the barcode field the keyboard again.
+TEST_F(PurchasesKeys, F3FindsAnItemByNameForTheAddItemDialog) {
+    ui::push(QStringLiteral("NewPurchaseScreen"));
+    spin(400);
+    key(Qt::Key_F3);
+    spin(400);
+    ASSERT_EQ(topTitle(), QStringLiteral("Select item"));
+    type("jeans");
+    key(Qt::Key_Return);
+    spin(400);
+    ASSERT_EQ(topTitle(), QStringLiteral("New Purchase"));
+    ASSERT_TRUE(dialogOpen());
+    EXPECT_EQ(focused(), QStringLiteral("Pieces"));
+    QObject* state = top()->property("purchase").value<QObject*>();
+    EXPECT_EQ(state->property("item").value<QObject*>()->property("title").toString(),
+              QStringLiteral("Slim Jeans 32 "));
+    key(Qt::Key_Escape);
+    spin(300);
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_EQ(topTitle(), QStringLiteral("New Purchase"))
+        << "Escape closed the dialog, not the page";
+    EXPECT_EQ(state->property("lineCount").toInt(), 0);
+    EXPECT_EQ(focused(), QStringLiteral("Barcode (scan or type, then Enter)"));
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
 // The menu opens each book by its kind, and Enter in the entry dialog saves.
 TEST_F(PurchasesKeys, TheMenuOpensEachBookAndEnterSavesAnEntry) {
     QObject* home = top()->property("home").value<QObject*>();

@@ -2,6 +2,7 @@
 // texts, working copy, saving and deleting.
 #include "admin/user_editor_state.h"
 #include "admin/user_rows.h"
+#include "admin/users_state.h"
 
 #include <memory>
 
@@ -162,6 +163,47 @@ TEST_F(UsersTest, SaveTrimsTheNameAndCleansTheLoginId) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["name"], "Meena");
     EXPECT_EQ(saved[0]["role"], "admin");
+}
+
+// The screens' models: the list's rows by id with pencil or lock, and the editor's permission
+// boxes, which follow the copy and are disabled where the viewer may not widen them.
+TEST_F(UsersTest, TheListAndThePermissionBoxesAsModels) {
+    actAs(m_team.manager);
+    UsersState users;
+    const auto& rows = users.rows()->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].key, QString::number(m_team.admin));
+    EXPECT_EQ(rows[0].icon, "badge");
+    EXPECT_FALSE(rows[0].editable);
+    EXPECT_EQ(rows[3].icon, "user");
+    EXPECT_FALSE(users.empty());
+
+    UserEditorState own;
+    own.setUserId(static_cast<int>(m_team.manager));
+    const auto& boxes = own.permissions()->rows();
+    ASSERT_EQ(boxes.size(), Auth::permissions().size());
+    EXPECT_EQ(boxes.back().title, "Manage staff users");
+    EXPECT_TRUE(boxes.back().checked);
+    for (const auto& box : boxes)
+        EXPECT_FALSE(box.editable) << "a staff user cannot widen his own access";
+
+    UserEditorState fresh;
+    EXPECT_TRUE(fresh.permissions()->rows().front().checked) << "a new user may sell";
+    fresh.setPermission(QStringLiteral("reports"), true);
+    fresh.setRole(QStringLiteral("admin"));
+    EXPECT_FALSE(fresh.showPermissions());
+    fresh.setRole(QStringLiteral("staff"));
+    EXPECT_TRUE(fresh.showPermissions());
+    EXPECT_TRUE(fresh.permission(QStringLiteral("reports"))) << "the earlier ticks come back";
+
+    Db::deleteRecord(Db::users, m_team.admin);
+    Db::deleteRecord(Db::users, m_team.admin2);
+    Db::deleteRecord(Db::users, m_team.staff);
+    Db::deleteRecord(Db::users, m_team.manager);
+    actAsOwner();
+    UsersState none;
+    EXPECT_EQ(none.rows()->rows().size(), 1u) << "the owner's own row";
+    EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // zelmar-shots OUTDIR: makes a demo shop in a temporary folder, then renders each screen of the
 // program at the counter's desktop sizes (1920 × 1080 down to 800 × 600) and at a 400 × 800
 // phone under the offscreen platform into OUTDIR/<scene>-<kind>-<width>x<height>.png.
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
@@ -9,6 +10,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlApplicationEngine>
@@ -30,7 +33,9 @@
 #include "purchases/purchases.h"
 #include "purchases/purchases_state.h"
 #include "purchases/suppliers_state.h"
+#include "sales/bill_draft.h"
 #include "sales/gst.h"
+#include "sales/sale_record.h"
 #include "stock/products.h"
 #include "store/settings.h"
 #include "users/auth.h"
@@ -198,9 +203,23 @@ void makeDemoShop(const QString& folder) {
                 Db::saveVariant(txn, std::nullopt, variant);
             }
         }
+        const char* customers[][3] = {{"Asha Rao", "9876543210", "12 Lake Road, Surat"},
+                                      {"Vikram Shah", "9123456780", "4 Station Lane, Surat"}};
         for (int order = 0; order < 2; ++order) {
             Record placed = Record::object();
             placed["status"] = "new";
+            placed["name"] = customers[order][0];
+            placed["phone"] = customers[order][1];
+            placed["address"] = customers[order][2];
+            placed["note"] = order == 0 ? "Please call before coming" : "";
+            placed["at"] = order == 0 ? "2025-03-05T11:20:00.000" : "2025-03-04T18:05:00.000";
+            placed["items"] = {{{"variantId", 1 + order},
+                                {"name", "Cotton Kurta"},
+                                {"size", order == 0 ? "M" : "L"},
+                                {"color", "Rust"},
+                                {"qty", 1 + order},
+                                {"price", 899}}};
+            placed["total"] = 899 * (1 + order);
             Db::put(txn, Db::orders, std::nullopt, placed);
         }
     });
@@ -307,6 +326,28 @@ QObject* topScreen(QQuickWindow& window, const char* type) {
     return findScreen(window.contentItem(), type);
 }
 
+// A few bills of the demo day, for the bills list and the bill view.
+void makeDemoBills() {
+    const char* people[][2] = {{"Asha Rao", "9876543210"}, {"", ""}, {"Vikram Shah", "9123456780"}};
+    int n = 0;
+    for (const auto& [name, phone] : people) {
+        BillDraft draft(QString::fromUtf8(name), QString::fromUtf8(phone));
+        for (const Db::VariantWithProduct& line : Db::variantsWithProduct())
+            if (numberField(line.variant, "id") <= 3 + 2 * n) draft.addVariant(Db::joined(line), 1);
+        draft.paymentMode = n == 1 ? QStringLiteral("UPI") : QStringLiteral("Cash");
+        draft.save();
+        Clock::advance(47 * 60 * 1000);
+        ++n;
+    }
+}
+
+// The sale record of a bill number, as the bills list opens it.
+QVariantMap storedSale(const char* invoiceNo) {
+    for (const Record& sale : Db::all(Db::sales))
+        if (sale["invoiceNo"] == invoiceNo) return saleToVariant(sale);
+    return {};
+}
+
 // The state a back-office screen on top of the window draws.
 template <typename State>
 State* screenState(QQuickWindow& window, const char* screen, const char* property) {
@@ -316,6 +357,40 @@ State* screenState(QQuickWindow& window, const char* screen, const char* propert
 
 void showHome() {
     Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+}
+
+// The accounts of the users screens: an admin, a staff user and a disabled one.
+std::int64_t addDemoUsers() {
+    const auto add = [](const char* username, const char* name, const char* role, Record perms,
+                        bool active) {
+        Record user = Record::object();
+        user["username"] = username;
+        user["name"] = name;
+        user["role"] = role;
+        user["active"] = active;
+        user["perms"] = std::move(perms);
+        user["salt"] = "demo";
+        user["hash"] = "demo";
+        return Db::save(Db::users, user);
+    };
+    add("arjun", "Arjun Rao", "admin", Record::object(), true);
+    add("kavya", "Kavya Nair", "staff", {{"sale", true}}, false);
+    return add("meena", "Meena Joshi", "staff", {{"sale", true}, {"stock", true}, {"labels", true}},
+               true);
+}
+
+// Two deleted things waiting in the recycle bin, deleted by the owner.
+void addDemoBin(const Record& owner) {
+    Auth::setUser(owner);
+    Record supplier = Record::object();
+    supplier["name"] = "Shree Looms";
+    Db::deleteRecord(Db::suppliers, Db::save(Db::suppliers, supplier));
+    Record expense = Record::object();
+    expense["category"] = "Electricity";
+    expense["amount"] = 1840.0;
+    expense["date"] = "2025-03-03";
+    Db::deleteRecord(Db::expenses, Db::save(Db::expenses, expense));
+    Auth::setUser(std::nullopt);
 }
 
 }  // namespace
@@ -334,7 +409,10 @@ int main(int argc, char** argv) {
     if (!data.isValid()) return 1;
     makeDemoShop(data.path());
     makeDemoBackOffice();
+    const std::int64_t demoStaff = addDemoUsers();
     // Pictures of a fixed day, so that the period texts are the same in every run.
+    Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(10, 12)));
+    makeDemoBills();
     Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(16, 7)));
 
     Record owner = Record::object();
@@ -349,6 +427,7 @@ int main(int argc, char** argv) {
     stockOnly["name"] = "Ravi";
     stockOnly["role"] = "staff";
     stockOnly["perms"] = {{"stock", true}};
+    addDemoBin(owner);
     Record nobody = stockOnly;
     nobody["name"] = "Asha";
     nobody["perms"] = Record::object();
@@ -358,6 +437,32 @@ int main(int argc, char** argv) {
     preview.show(pdfs::buildInvoicePdf(demoSale()));
     DocumentPreview failedPreview;
     failedPreview.fail(QStringLiteral("Choose at least one label to print."));
+
+    // A few days of bills and spending for the report, and a bill for the e-way form.
+    QVariantMap ewaySale;
+    {
+        const char* modes[] = {"UPI", "Cash", "Card", "UPI", "Cash"};
+        for (int day = 1; day <= 5; ++day) {
+            Record sale = demoSale();
+            sale["invoiceNo"] = "INV-3-" + std::to_string(10 + day);
+            sale["date"] = QDate(2025, 3, day).toString(Qt::ISODate).toStdString();
+            sale["paymentMode"] = modes[day - 1];
+            const std::int64_t id = Db::save(Db::sales, sale);
+            if (day == 5) {
+                sale["id"] = id;
+                ewaySale = QJsonDocument::fromJson(QByteArray::fromStdString(sale.dump()))
+                               .object()
+                               .toVariantMap();
+            }
+        }
+        Db::save(Db::expenses, {{"date", "2025-03-02"}, {"amount", 12000}, {"category", "Rent"}});
+        Db::save(Db::expenses, {{"date", "2025-03-04"}, {"amount", 850}, {"category", "Tea"}});
+        Db::save(Db::purchases, {{"date", "2025-03-03"},
+                                 {"supplierName", "Surat Weaves"},
+                                 {"total", 18400},
+                                 {"paid", 10000},
+                                 {"tax", 876.19}});
+    }
 
     const std::vector<Scene> scenes = {
         {"login", [](QQuickWindow&) {}},
@@ -406,7 +511,89 @@ int main(int argc, char** argv) {
              Auth::setUser(nobody);
              showHome();
          }},
+        {"new-sale-empty",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("NewSaleScreen"));
+         }},
+        {"new-sale",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             QVariantList lines;
+             for (int variant : {1, 4, 6, 9})
+                 lines.push_back(
+                     QVariantMap{{"variantId", variant}, {"qty", variant == 4 ? 2 : 1}});
+             ui::push(QStringLiteral("NewSaleScreen"), {{"startLines", lines},
+                                                        {"customerName", "Asha Rao"},
+                                                        {"customerNumber", "9876543210"}});
+         }},
+        {"edit-line",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("NewSaleScreen"),
+                      {{"startLines", QVariantList{QVariantMap{{"variantId", 4}, {"qty", 2}}}}});
+             settle(500);
+             if (QObject* bill = topScreen(window, "NewSaleScreen"))
+                 QMetaObject::invokeMethod(bill, "editLine", Q_ARG(QVariant, 0));
+         }},
+        {"variant-picker",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("VariantPicker"));
+         }},
+        {"scan", [owner](QQuickWindow&) { ui::push(QStringLiteral("ScanScreen")); }},
+        {"sales-list",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SalesListScreen"));
+         }},
+        {"sale-view",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-2")}});
+         }},
+        {"online-orders",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("OnlineOrdersScreen"));
+         }},
         {"plain-page", [](QQuickWindow&) { ui::push(QStringLiteral("Sync")); }},
+        {"settings",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SettingsScreen"));
+         }},
+        {"settings-security",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SettingsScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "SettingsScreen"))
+                 if (auto* flick = page->property("flickable").value<QObject*>())
+                     flick->setProperty("contentY", flick->property("contentHeight").toDouble() -
+                                                        window.height() + 60);
+         }},
+        {"recycle-bin",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("RecycleBinScreen"));
+         }},
+        {"users",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("UsersScreen"));
+         }},
+        {"user-editor",
+         [owner, demoStaff](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("UserEditorScreen"),
+                      {{"userId", static_cast<int>(demoStaff)}});
+         }},
+        {"user-editor-new",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("UserEditorScreen"));
+         }},
         {"confirm",
          [](QQuickWindow&) {
              ui::confirm(QStringLiteral("Delete this bill?"),
@@ -423,6 +610,35 @@ int main(int argc, char** argv) {
          [&failedPreview](QQuickWindow&) {
              ui::push(QStringLiteral("PreviewScreen"),
                       {{"title", "Labels"}, {"preview", QVariant::fromValue(&failedPreview)}});
+         }},
+        {"reports",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ReportsScreen"));
+         }},
+        {"reports-end",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ReportsScreen"));
+             settle(700);
+             if (QObject* screen = topScreen(window, "ReportsScreen"))
+                 if (auto* scroller = screen->findChild<QObject*>(QStringLiteral("scroller")))
+                     scroller->setProperty(
+                         "contentY", std::max(0.0, scroller->property("contentHeight").toDouble() -
+                                                       scroller->property("height").toDouble()));
+         }},
+        {"eway",
+         [owner, ewaySale](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("EwayScreen"), {{"sale", ewaySale}});
+         }},
+        {"eway-problems",
+         [owner, ewaySale](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("EwayScreen"), {{"sale", ewaySale}});
+             settle(500);
+             if (QObject* screen = topScreen(window, "EwayScreen"))
+                 QMetaObject::invokeMethod(screen->property("eway").value<QObject*>(), "saveJson");
          }},
         {"purchases",
          [owner](QQuickWindow& window) {

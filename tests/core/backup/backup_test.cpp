@@ -1,5 +1,6 @@
 // The backup document: export, import into an empty database, refusals and the file steps.
 #include <gmock/gmock.h>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "backup/backup.h"
@@ -224,4 +225,45 @@ TEST_F(BackupTest, ASnapshotWritesExactlyTheExportedText) {
     std::string text;
     snapshot.write([&](std::string_view piece) { text += piece; }, {{"install", "123-4"}});
     EXPECT_EQ(text, expected.dump());
+}
+
+// The file written store by store is the document exportAll() builds, byte for byte, whatever
+// form the records' lines stand in: written by a commit, or by hand with spaces, escapes, real
+// numbers, an `id` of their own, a "-0", or a value that is no map (left out, as all() does).
+TEST_F(BackupTest, TheStreamedFileIsTheDocumentWhateverFormTheLinesStandIn) {
+    fillShop();
+    Db::save(Db::products,
+             {{"name", "Kurta \u0928\u092f\u093e"}, {"photo", std::string(3000, 'Q')}});
+    const QString path = m_other.filePath(QStringLiteral("by-hand.db"));
+    QFile::copy(this->path(), path);
+    {
+        QFile db(path);
+        ASSERT_TRUE(db.open(QIODevice::Append));
+        db.write(
+            "{\"key\":90,\"store\":\"products\",\"value\":{ \"name\" : \"Dupatta\\u00e9\", "
+            "\"mrp\": 1.50 }}\n"
+            "{\"key\":91,\"store\":\"products\",\"value\":{\"id\":7,\"name\":\"Own id\"}}\n"
+            "{\"key\":92,\"store\":\"products\",\"value\":{\"qty\":-0,\"n\":[1,{\"x\":2e3}]}}\n"
+            "{\"key\":93,\"store\":\"products\",\"value\":\"not a map\"}\n"
+            "{\"key\":94,\"store\":\"products\",\"value\":{}}\n");
+    }
+    Db::init(path);
+    const QString out = m_other.filePath(QStringLiteral("backup.json"));
+    const std::int64_t size = Db::exportAll(out);
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(size, bytes.size());
+    EXPECT_EQ(bytes, Backup::fileBytes());
+    EXPECT_EQ(Backup::parseDocument(bytes)["products"].size(), 6u);
+
+    // A file that can't be written says so and leaves nothing behind.
+    const QString nowhere = m_other.filePath(QStringLiteral("no-folder/backup.json"));
+    try {
+        Db::exportAll(nowhere);
+        ADD_FAILURE() << "no error";
+    } catch (const UserError& e) {
+        EXPECT_THAT(e.message().toStdString(), HasSubstr("Could not write"));
+    }
+    EXPECT_FALSE(QFile::exists(nowhere));
 }

@@ -386,6 +386,47 @@ TEST_F(DbTest, ASnapshotKeepsSeeingTheMomentItWasTaken) {
     EXPECT_EQ(after.back(), "151=new");
 }
 
+// The report reads a period from a snapshot on a worker: the date index narrows what it parses,
+// yet records that commits moved into or out of the period, deleted or added after the moment
+// it was taken are read as they stood then, also while commits go on on this thread.
+TEST_F(DbTest, ASnapshotsFilteredReadSeesTheMomentItWasTaken) {
+    for (int i = 1; i <= 400; ++i)
+        Db::save(Db::sales,
+                 {{"date", QString::asprintf("2025-03-%02d", 1 + i % 28).toStdString()}, {"n", i}});
+    const Db::Filter march10to20 = Db::dateRange(QDate(2025, 3, 10), QDate(2025, 3, 20));
+    const std::vector<Db::SortOrder> byDate{{"date", true}};
+    const auto snap = Db::snapshot();
+    const std::vector<Record> expected = Db::all(Db::sales, march10to20, byDate);
+    ASSERT_GT(expected.size(), 100u);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::vector<Record> differing;
+    std::thread reader([&] {
+        while (!stop || reads == 0) {
+            if (auto seen = snap->all(Db::sales, march10to20, byDate); seen != expected)
+                differing = std::move(seen);
+            ++reads;
+        }
+    });
+    for (int i = 1; i <= 100; ++i) {
+        Db::transaction([&](Db::Txn& txn) {
+            Db::put(txn, Db::sales, i, rec({{"date", "2025-03-15"}, {"n", -i}}));  // into it
+            Db::put(txn, Db::sales, 100 + i, rec({{"date", "2025-04-01"}}));       // out of it
+            Db::del(txn, Db::sales, 200 + i);
+            Db::put(txn, Db::sales, std::nullopt, rec({{"date", "2025-03-12"}}));  // added
+        });
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_THAT(differing, ::testing::IsEmpty());
+    EXPECT_EQ(snap->all(Db::sales, march10to20, byDate), expected);
+    EXPECT_EQ(Db::snapshot()->all(Db::sales, march10to20, byDate),
+              Db::all(Db::sales, march10to20, byDate));
+    EXPECT_NE(Db::all(Db::sales, march10to20, byDate), expected);
+}
+
 // The data-folder save walks its snapshot on a worker thread while the counter goes on
 // committing: every walk on that thread still sees exactly the moment it was taken.
 TEST_F(DbTest, ASnapshotReadOnAnotherThreadIsUntouchedByCommitsMeanwhile) {

@@ -402,6 +402,11 @@ TEST_F(AuthTest, RolesAndPermissionKeys) {
     EXPECT_FALSE(Auth::can(QStringLiteral("admin")));
     EXPECT_FALSE(Auth::isAdmin());
 
+    // A staff record that carries "admin" itself, as a hand edit, an import or sync may bring.
+    actAs(addUser("sly", QStringLiteral("p"), "staff", {{"perms", {{"admin", true}}}}));
+    EXPECT_FALSE(Auth::can(QStringLiteral("admin")));
+    EXPECT_FALSE(Auth::isAdmin());
+
     actAs(addUser("boss", QStringLiteral("p"), "admin", {{"perms", nullptr}}));
     EXPECT_TRUE(Auth::can(QStringLiteral("admin")));
     EXPECT_TRUE(Auth::isAdmin());

@@ -10,7 +10,8 @@ using namespace std::chrono_literals;
 
 class OtpTest : public FreshDb {};
 
-const QString noInternet = QStringLiteral("No internet. Email codes need an internet connection.");
+const QString noInternet = QStringLiteral(
+    "Could not reach the email service. Check the internet connection and try again.");
 
 }  // namespace
 

@@ -1,0 +1,56 @@
+// A switch with its title and a subtitle under it; the whole row toggles it, and the keyboard
+// reaches it as one stop (Space or Enter toggles).
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zelmar
+
+ItemDelegate {
+    id: root
+
+    property string subtitle: ""
+    property bool on: false
+
+    signal toggledTo(bool value)
+
+    Layout.fillWidth: true
+    focusPolicy: Qt.StrongFocus
+    padding: 8
+    onClicked: root.toggledTo(!root.on)
+    Keys.onReturnPressed: root.toggledTo(!root.on)
+    Keys.onEnterPressed: root.toggledTo(!root.on)
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            TitleText {
+                Layout.fillWidth: true
+                text: root.text
+                wrapMode: Text.WordWrap
+                opacity: root.enabled ? 1 : 0.5
+            }
+            CaptionText {
+                Layout.fillWidth: true
+                visible: root.subtitle !== ""
+                text: root.subtitle
+                wrapMode: Text.WordWrap
+                elide: Text.ElideNone
+            }
+        }
+        Switch {
+            focusPolicy: Qt.NoFocus
+            checked: root.on
+            enabled: root.enabled
+            onToggled: root.toggledTo(checked)
+        }
+    }
+    FocusRing {
+        anchors.margins: 2
+        radius: Theme.smallRadius
+        shown: root.visualFocus
+    }
+}

@@ -1,0 +1,31 @@
+// Payment mode: one chip each for "Cash", "UPI", "Card" and "Credit", one of them chosen.
+import QtQuick
+import QtQuick.Layouts
+import Zelmar
+
+ColumnLayout {
+    id: root
+
+    required property NewSaleState bill
+
+    spacing: 8
+
+    TitleText {
+        text: "Payment mode"
+    }
+    Flow {
+        Layout.fillWidth: true
+        spacing: 8
+
+        Repeater {
+            model: root.bill.paymentModes
+            // A chip cannot reach this file's ids: its tap is connected here.
+            onItemAdded: function (index, item) {
+                const chip = item as ChoiceChip;
+                chip.clicked.connect(() => root.bill.paymentMode = chip.value);
+            }
+
+            ChoiceChip {}
+        }
+    }
+}

@@ -1,0 +1,248 @@
+// The new bill: every change goes to the draft, then the lines and totals are drawn again from
+// it with the current settings, so an edit or a changed setting shows at once.
+#include "sales/new_sale_state.h"
+
+#include <QPointer>
+
+#include "errors.h"
+#include "kit/shell.h"
+#include "sales/cart.h"
+#include "sales/sale_record.h"
+#include "stock/products.h"
+#include "store/db.h"
+#include "ui_text.h"
+
+namespace {
+
+// A stored variant with its product under `product`; none when either has gone.
+std::optional<Record> variantWithProduct(std::int64_t id) {
+    auto variant = Db::get(Db::variants, id);
+    if (!variant) return std::nullopt;
+    const auto productId = wholeNumber(variant->value("productId", Record()));
+    const auto product = productId ? Db::get(Db::products, *productId) : std::nullopt;
+    if (!product) return std::nullopt;
+    (*variant)["product"] = *product;
+    return variant;
+}
+
+// The cart's own copy of a variant, for a cart line whose variant was deleted since: the bill
+// still sells it, and moves no stock.
+std::optional<Record> cartVariant(std::int64_t id) {
+    for (const Cart::Line& line : Cart::lines())
+        if (wholeNumber(line.variant.value("id", Record())) == id) return line.variant;
+    return std::nullopt;
+}
+
+// The reason inside the lead-in, without the full stop that the lead-in's own sentence brings.
+QString reasonOf(const std::exception& e) {
+    QString reason = failureText(e, QStringLiteral("the shop data could not be written"));
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
+}
+
+}  // namespace
+
+NewSaleState::NewSaleState(QObject* parent) : QObject(parent) {
+    std::vector<ChoiceModel::Choice> modes;
+    for (const char* mode : {"Cash", "UPI", "Card", "Credit"})
+        modes.push_back({QString::fromLatin1(mode), QString::fromLatin1(mode)});
+    m_modes.setChoices(std::move(modes));
+    m_modes.setChosen(m_draft.paymentMode);
+    redraw();
+}
+
+void NewSaleState::setStartLines(const QVariantList& lines) {
+    if (m_startLines == lines) return;
+    m_startLines = lines;
+    emit startChanged();
+}
+
+void NewSaleState::setClearCartOnSave(bool clear) {
+    if (m_clearCart == clear) return;
+    m_clearCart = clear;
+    emit startChanged();
+}
+
+void NewSaleState::setCustomerName(const QString& name) {
+    if (m_draft.customerName == name) return;
+    m_draft.customerName = name;
+    if (!m_started && !name.trimmed().isEmpty()) setCustomerShown(true);
+    emit customerChanged();
+}
+
+void NewSaleState::setCustomerPhone(const QString& phone) {
+    if (m_draft.customerPhone == phone) return;
+    m_draft.customerPhone = phone;
+    emit customerChanged();
+}
+
+void NewSaleState::setCustomerGstin(const QString& gstin) {
+    if (m_draft.customerGstin == gstin) return;
+    m_draft.customerGstin = gstin;
+    emit customerChanged();
+}
+
+void NewSaleState::setCustomerShown(bool shown) {
+    if (m_customerShown == shown) return;
+    m_customerShown = shown;
+    emit customerShownChanged();
+}
+
+void NewSaleState::setInterState(bool inter) {
+    if (m_draft.interState == inter) return;
+    m_draft.interState = inter;
+    redraw();
+}
+
+void NewSaleState::setPaymentMode(const QString& mode) {
+    if (m_draft.paymentMode == mode) return;
+    m_draft.paymentMode = mode;
+    m_modes.setChosen(mode);
+    redraw();
+}
+
+void NewSaleState::start() {
+    if (m_started) return;
+    m_started = true;
+    for (const QVariant& entry : std::as_const(m_startLines)) {
+        const QVariantMap pair = entry.toMap();
+        const auto id =
+            static_cast<std::int64_t>(pair.value(QStringLiteral("variantId")).toDouble());
+        const double qty = pair.value(QStringLiteral("qty")).toDouble();
+        auto variant = variantWithProduct(id);
+        if (!variant) variant = cartVariant(id);
+        if (!variant || qty <= 0) continue;
+        warn(m_draft.addVariant(*variant, static_cast<std::int64_t>(qty)));
+    }
+    redraw();
+}
+
+void NewSaleState::addBarcode(const QString& text) {
+    try {
+        warn(m_draft.addByBarcode(text));
+    } catch (const std::exception& e) {
+        ui::toast(failureText(e, QStringLiteral("Could not look the barcode up. Try again.")));
+    }
+    redraw();
+}
+
+void NewSaleState::addVariant(int variantId) {
+    if (auto variant = variantWithProduct(variantId)) warn(m_draft.addVariant(*variant, 1));
+    redraw();
+}
+
+void NewSaleState::openScan() {
+    QPointer<NewSaleState> self(this);
+    ui::push(QStringLiteral("ScanScreen"), {}, [self](const QVariant& code) {
+        if (!self) return;
+        if (code.typeId() == QMetaType::QString) self->addBarcode(code.toString());
+        emit self->itemAdded();
+    });
+}
+
+void NewSaleState::openPicker() {
+    QPointer<NewSaleState> self(this);
+    ui::push(QStringLiteral("VariantPicker"),
+             {{QStringLiteral("title"), QStringLiteral("Select item")}},
+             [self](const QVariant& picked) {
+                 if (!self) return;
+                 if (picked.isValid() && picked.toInt() > 0) self->addVariant(picked.toInt());
+                 emit self->itemAdded();
+             });
+}
+
+void NewSaleState::removeOne(int row) {
+    if (row < 0) return;
+    m_draft.removeButton(static_cast<std::size_t>(row));
+    redraw();
+}
+
+QString NewSaleState::editTitle(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_view.lines.size()) return {};
+    return textField(m_view.lines[static_cast<std::size_t>(row)], "name");
+}
+
+QStringList NewSaleState::editTexts(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_view.lines.size()) return {};
+    const auto texts = m_draft.editTexts(static_cast<std::size_t>(row));
+    return {texts.qty, texts.rate, texts.discount};
+}
+
+void NewSaleState::editLine(int row, const QString& qty, const QString& rate,
+                            const QString& discount) {
+    if (row < 0) return;
+    m_draft.editLine(static_cast<std::size_t>(row), qty, rate, discount);
+    redraw();
+}
+
+void NewSaleState::removeLine(int row) {
+    if (row < 0) return;
+    m_draft.removeLine(static_cast<std::size_t>(row));
+    redraw();
+}
+
+void NewSaleState::save() {
+    if (m_saving) return;
+    if (empty()) {
+        ui::toast(QStringLiteral("Add an item first"));
+        return;
+    }
+    m_saving = true;
+    emit savingChanged();
+    std::optional<Record> saved;
+    try {
+        saved = m_draft.save();
+    } catch (const std::exception& e) {
+        // The draft is as it was: the counter may try again, or take the lines elsewhere.
+        m_saving = false;
+        emit savingChanged();
+        ui::toast(QStringLiteral("Could not save the bill: ") + reasonOf(e) +
+                  QStringLiteral(". Nothing was stored."));
+        return;
+    }
+    if (!saved) return;
+    if (m_clearCart) Cart::clear();
+    // The opener hears of the saved bill as this screen goes; going back from the bill view
+    // returns to the opener.
+    Shell::instance().replace(
+        QStringLiteral("SaleViewScreen"), {{QStringLiteral("sale"), saleToVariant(*saved)}},
+        QVariantMap{{QStringLiteral("invoiceNo"), textField(*saved, "invoiceNo")},
+                    {QStringLiteral("id"), numberField(*saved, "id")}});
+}
+
+void NewSaleState::redraw() {
+    m_view = m_draft.view();
+    m_lines.setLines(m_view.lines);
+    emit billChanged();
+}
+
+void NewSaleState::warn(const std::optional<QString>& note) {
+    if (note) ui::toast(*note);
+}
+
+double NewSaleState::total(const char* field) const {
+    return numberField(m_view.totals, field);
+}
+
+QString NewSaleState::taxableText() const {
+    return ui::money(total("taxable"));
+}
+QString NewSaleState::cgstText() const {
+    return ui::money(total("cgst"));
+}
+QString NewSaleState::sgstText() const {
+    return ui::money(total("sgst"));
+}
+QString NewSaleState::igstText() const {
+    return ui::money(total("igst"));
+}
+QString NewSaleState::roundOffText() const {
+    return ui::money(total("roundOff"));
+}
+QString NewSaleState::totalText() const {
+    return ui::money(total("grandTotal"));
+}
+QString NewSaleState::saveText() const {
+    return QStringLiteral("Save Bill  ") + totalText();
+}

@@ -1,0 +1,84 @@
+// The bill view's actions over the sale it was given.
+#include "sales/sale_view_state.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include "documents/pdfs/pdfs.h"
+#include "errors.h"
+#include "kit/shell.h"
+#include "sales/sale_record.h"
+#include "sales/sales.h"
+#include "store/db.h"
+#include "users/auth.h"
+
+SaleViewState::SaleViewState(QObject* parent) : QObject(parent) {}
+
+void SaleViewState::setSale(const QVariantMap& sale) {
+    if (m_given == sale) return;
+    m_given = sale;
+    m_sale = saleFromVariant(sale);
+    m_preview.setFileName(fileName());
+    showDocument();
+    emit saleChanged();
+}
+
+void SaleViewState::showDocument() {
+    // Built here, on the UI thread: an invoice takes a few milliseconds, and the builder reads
+    // the live settings (the logo among them), which no other thread may read. The pages are
+    // drawn off this thread by the preview.
+    try {
+        m_preview.show(pdfs::buildInvoicePdf(m_sale));
+    } catch (const std::exception& e) {
+        m_preview.fail(failureText(e, QStringLiteral("Could not make the bill's document.")));
+    }
+}
+
+QString SaleViewState::title() const {
+    return QStringLiteral("Bill ") + textField(m_sale, "invoiceNo");
+}
+
+bool SaleViewState::canDelete() const {
+    return Auth::can(QStringLiteral("sale_edit"));
+}
+
+QString SaleViewState::fileNameOf(const Record& sale) {
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
+    QString name = QStringLiteral("Bill_") + textField(sale, "invoiceNo") + QStringLiteral(".pdf");
+    return name.replace(unsafe, QStringLiteral("_"));
+}
+
+void SaleViewState::deleteBill() {
+    if (!canDelete()) return;
+    QPointer<SaleViewState> self(this);
+    ui::confirm(QStringLiteral("Delete bill?"),
+                QStringLiteral("The items will be added back to stock."), [self](bool yes) {
+                    if (!self || !yes) return;
+                    try {
+                        // The stored bill, so that exactly its lines go back to stock.
+                        const auto id = wholeNumber(self->m_sale.value("id", Record()));
+                        const auto stored = id ? Db::get(Db::sales, *id) : std::nullopt;
+                        if (!stored)
+                            throw UserError(QStringLiteral("This bill is no longer stored."));
+                        Db::deleteSale(*stored);
+                    } catch (const std::exception& e) {
+                        ui::toast(QStringLiteral("Could not delete the bill: ") +
+                                  failureText(e, QStringLiteral("Try again.")));
+                        return;
+                    }
+                    Shell::instance().close();
+                });
+}
+
+void SaleViewState::openEway() {
+    QPointer<SaleViewState> self(this);
+    ui::push(QStringLiteral("EwayScreen"),
+             {{QStringLiteral("title"), QStringLiteral("E-way bill file")},
+              {QStringLiteral("sale"), m_given}},
+             [self](const QVariant&) {
+                 if (!self) return;
+                 const auto id = wholeNumber(self->m_sale.value("id", Record()));
+                 if (const auto stored = id ? Db::get(Db::sales, *id) : std::nullopt)
+                     self->setSale(saleToVariant(*stored));
+             });
+}

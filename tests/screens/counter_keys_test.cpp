@@ -1,0 +1,207 @@
+// The counter by keyboard alone, in the real ShopApp window: log in, F2, scan three codes (one
+// twice), give a line a discount in the edit dialog, add the customer, Ctrl+S, the bill view
+// printed with Ctrl+P, back, and the bill found again in the bills list by a part of the
+// customer's mobile.
+#include <QFile>
+#include <QPrinter>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <ostream>
+
+#include "backup/vault.h"
+#include "doc_tools.h"
+#include "kit/printing.h"
+#include "kit/shell.h"
+#include "qml_warnings.h"
+#include "sales/cart.h"
+#include "shop_window.h"
+#include "test_support.h"
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class CounterKeys : public FreshDb {
+protected:
+    void SetUp() override {
+        FreshDb::SetUp();
+        Cart::clear();
+        // The data-folder question of the first start was answered long ago.
+        Vault::start(m_dir.filePath(QStringLiteral("Documents/ZELMAR")));
+        Vault::turnOn();
+        Vault::turnOff();
+        fx::shop(R"({"name":"Polo Shirt","gst":5})",
+                 {R"({"qty":3,"salePrice":799,"size":"M","barcode":"4400011"})"});
+        fx::shop(R"({"name":"Slim Jeans","gst":12})",
+                 {R"({"qty":5,"salePrice":1999,"size":"32","barcode":"4400021"})"});
+        fx::shop(R"({"name":"Printed Dupatta","gst":5})",
+                 {R"({"qty":1,"salePrice":549,"barcode":"4400031"})"});
+        m_window = openShopWindow(m_engine);
+        ASSERT_NE(m_window, nullptr);
+        ASSERT_TRUE(waitFor("LoginScreen"));
+    }
+    void TearDown() override {
+        Cart::clear();
+        Auth::setUser(std::nullopt);
+        FreshDb::TearDown();
+    }
+
+    QQuickItem* stack() const {
+        for (QQuickItem* item : m_window->findChildren<QQuickItem*>())
+            if (item->inherits("QQuickStackView")) return item;
+        return nullptr;
+    }
+    QQuickItem* top() const { return stack()->property("currentItem").value<QQuickItem*>(); }
+    // The top page is the named screen and the navigator has settled.
+    bool waitFor(const char* screen) {
+        return QTest::qWaitFor([&] {
+            QQuickItem* page = top();
+            return page && !stack()->property("busy").toBool() &&
+                   QString::fromLatin1(page->metaObject()->className())
+                       .startsWith(QLatin1String(screen) + QLatin1Char('_'));
+        });
+    }
+    // What holds the keyboard: a field's name, else a control's tooltip or text.
+    QString focused() const {
+        QQuickItem* item = m_window->activeFocusItem();
+        if (!item) return QStringLiteral("(nothing)");
+        if (!item->objectName().isEmpty()) return QLatin1Char('[') + item->objectName() + ']';
+        for (const char* name : {"tip", "text", "label"}) {
+            const QString text = item->property(name).toString();
+            if (!text.isEmpty()) return text;
+        }
+        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+            if (const QString label = up->property("label").toString(); !label.isEmpty())
+                return QLatin1Char('[') + label + ']';
+        return QString::fromLatin1(item->metaObject()->className());
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(m_window, static_cast<Qt::Key>(key), modifiers);
+        QTest::qWait(20);
+    }
+    void type(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+        QTest::qWait(20);
+    }
+    // Tab until the named stop holds the keyboard; the stops passed on the way when it never
+    // came.
+    ::testing::AssertionResult tabTo(const QString& stop) {
+        QStringList passed;
+        for (int i = 0; i < 40; ++i) {
+            if (focused() == stop) return ::testing::AssertionSuccess();
+            passed.push_back(focused());
+            press(Qt::Key_Tab);
+        }
+        return ::testing::AssertionFailure() << passed.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    QmlWarnings m_warnings;
+    QQmlApplicationEngine m_engine;
+    QQuickWindow* m_window = nullptr;
+};
+
+TEST_F(CounterKeys, ABillFromScanToTheBillsList) {
+    type(QStringLiteral("tamsel"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("zelmar1234"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor("RecoveryEmailScreen"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("HomeScreen"));
+
+    press(Qt::Key_F2);
+    ASSERT_TRUE(waitFor("NewSaleScreen"));
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    for (const char* code : {"4400011", "4400021", "4400011", "4400031"}) {
+        type(QString::fromLatin1(code));
+        press(Qt::Key_Return);
+    }
+    QObject* bill = top()->property("bill").value<QObject*>();
+    ASSERT_NE(bill, nullptr);
+    const auto* lines = bill->property("lines").value<QAbstractItemModel*>();
+    ASSERT_EQ(lines->rowCount(), 3);
+    EXPECT_EQ(focused(), QStringLiteral("[barcode]")) << "ready for the next scan";
+
+    // The first card, its edit dialog, the discount field; Enter is OK.
+    ASSERT_TRUE(tabTo(QStringLiteral("Polo Shirt  M ")));
+    press(Qt::Key_Return);
+    QTRY_COMPARE(focused(), QStringLiteral("[Qty]"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), QStringLiteral("[Discount %]"));
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("10"));
+    press(Qt::Key_Return);
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    EXPECT_EQ(lines->data(lines->index(0, 0), Qt::UserRole + 2).toString(),
+              QStringLiteral("2 x \u20B9799.00  (-10%)   GST 5%"));
+
+    // A code typed while a button holds the keyboard still lands in the barcode field.
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), QStringLiteral("Scan with camera"));
+    type(QStringLiteral("4400031"));
+    press(Qt::Key_Return);
+    QTest::qWait(300);
+    ASSERT_TRUE(waitFor("NewSaleScreen")) << "the scanner's Enter pressed the camera button";
+    EXPECT_EQ(lines->data(lines->index(2, 0), Qt::UserRole + 2).toString().left(1),
+              QStringLiteral("2"));
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Customer details (optional)")));
+    press(Qt::Key_Return);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), QStringLiteral("[Customer name]"));
+    type(QStringLiteral("Asha Rao"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("9876543210"));
+
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor("SaleViewScreen"));
+    EXPECT_EQ(top()->property("title").toString(), QStringLiteral("Bill INV-1"));
+    const auto sales = Db::all(Db::sales);
+    ASSERT_EQ(sales.size(), 1u);
+    // 2 × 799 less 10 %, 1,999 and 2 × 549, rounded to the rupee.
+    EXPECT_EQ(numberField(sales[0], "grandTotal"), 4535);
+    EXPECT_EQ(sales[0]["customerPhone"], "9876543210");
+
+    // Ctrl+P prints the bill, here into a PDF file through the print seam, and the total reads
+    // back from it.
+    QObject* preview =
+        top()->property("view").value<QObject*>()->property("preview").value<QObject*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->property("status").toInt() == 2; }));
+    const QString printed = m_dir.filePath(QStringLiteral("printed.pdf"));
+    printing::setPrinterChooser([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(printed); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->property("busy").toBool(); }, 10000));
+    printing::setPrinterChooser(nullptr);
+    const QString text = docs::pdfText(printed);
+    EXPECT_TRUE(text.contains(QStringLiteral("Rs. 4535.00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("INV-1"))) << text.toStdString();
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("HomeScreen")) << "back to the screen that opened the bill";
+    ASSERT_TRUE(tabTo(QStringLiteral("Sale Bills")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor("SalesListScreen"));
+    QTRY_COMPARE(focused(), QStringLiteral("[search]"));
+    type(QStringLiteral("6543"));
+    const auto* bills =
+        top()->property("list").value<QObject*>()->property("rows").value<QAbstractItemModel*>();
+    ASSERT_EQ(bills->rowCount(), 1);
+    EXPECT_EQ(bills->data(bills->index(0, 0), Qt::UserRole + 1).toString(),
+              QStringLiteral("INV-1  Asha Rao"));
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
+}  // namespace
