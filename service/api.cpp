@@ -103,7 +103,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
 
 ApiResponse Api::status(const ApiRequest& request) {
     Json reply = Json::object();
-    reply["setup"] = m_storage.credentials(request.shop).has_value();
+    reply["setup"] = credentialsOf(request.shop).has_value();
     return ok(std::move(reply));
 }
 
@@ -135,7 +135,7 @@ void Api::checkKey(const ApiRequest& request) {
     const std::string key = bearerKey(request.authorization);
     if (key.empty() || key.size() > maxPasswordBytes)
         throw ApiError(401, "The sync password is missing.");
-    const auto credentials = m_storage.credentials(request.shop);
+    const auto credentials = credentialsOf(request.shop);
     if (!credentials) throw ApiError(404, "Sync is not set up for this shop.");
     const std::string digest = quickDigest(key, *credentials);
     {
@@ -154,6 +154,21 @@ void Api::checkKey(const ApiRequest& request) {
     }
     std::lock_guard lock(m_mutex);
     m_verified[request.shop] = digest;
+}
+
+std::optional<Credentials> Api::credentialsOf(const std::string& shop) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_credentials.find(shop); it != m_credentials.end()) return it->second;
+    }
+    // A shop's password is set once, at setup, so what was read stays true; a shop without
+    // sync is asked for again, since another service process may set it up meanwhile.
+    auto credentials = m_storage.credentials(shop);
+    if (credentials) {
+        std::lock_guard lock(m_mutex);
+        m_credentials.emplace(shop, *credentials);
+    }
+    return credentials;
 }
 
 ApiResponse Api::connect(const ApiRequest& request) {
@@ -178,7 +193,10 @@ ApiResponse Api::sync(const ApiRequest& request) {
     const SyncRequest sync = parseSyncRequest(body);
     checkKey(request);
     std::string reply;
-    if (!m_storage.inShop(request.shop, [&](ShopTxn& txn) { reply = applySync(txn, sync); }))
+    const auto apply = [&](ShopTxn& txn) { reply = applySync(txn, sync); };
+    // A sync that brings nothing only reads, so it never waits for the shop's writes.
+    if (!(sync.ops.empty() ? m_storage.readShop(request.shop, apply)
+                           : m_storage.inShop(request.shop, apply)))
         throw ApiError(404, "Sync is not set up for this shop.");
     return {200, std::move(reply)};
 }

@@ -51,6 +51,8 @@ private:
     ApiResponse sync(const ApiRequest& request);
     // Throws ApiError unless the bearer key is the shop's sync password.
     void checkKey(const ApiRequest& request);
+    // The shop's password hash, read from storage once; none while the shop has no sync.
+    std::optional<Credentials> credentialsOf(const std::string& shop);
 
     Storage& m_storage;
     AttemptLimiter m_limiter;
@@ -59,6 +61,7 @@ private:
     std::mutex m_mutex;
     // Per shop, the quick digest of the last key that passed the slow check.
     std::map<std::string, std::string> m_verified;
+    std::map<std::string, Credentials> m_credentials;
 };
 
 // {"error": message}

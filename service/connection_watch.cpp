@@ -14,22 +14,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include "socket_address.h"
+
 namespace service {
-
-namespace {
-
-// The numeric "address:port" of a socket address, in the form the HTTP library reports.
-std::string numeric(const sockaddr_storage& address, socklen_t size, int& port) {
-    char host[NI_MAXHOST];
-    char service[NI_MAXSERV];
-    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), size, host, sizeof host, service,
-                    sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-        return {};
-    port = std::atoi(service);
-    return host;
-}
-
-}  // namespace
 
 ConnectionWatch::ConnectionWatch(int port, std::chrono::milliseconds deadline,
                                  std::uint64_t bytesPerSecond)
@@ -76,18 +63,10 @@ void ConnectionWatch::forEachConnection(F&& visit) const {
         const int fd = std::atoi(file.path().filename().c_str());
         struct stat info {};
         if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
-        sockaddr_storage local{};
-        socklen_t localSize = sizeof local;
-        sockaddr_storage remote{};
-        socklen_t remoteSize = sizeof remote;
         int localPort = 0;
         int remotePort = 0;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
-            continue;
-        numeric(local, localSize, localPort);
-        if (localPort != m_port) continue;
-        const std::string address = numeric(remote, remoteSize, remotePort);
+        if (localAddress(fd, localPort).empty() || localPort != m_port) continue;
+        const std::string address = peerAddress(fd, remotePort);
         if (!address.empty()) visit(fd, peerOf(address, remotePort));
     }
 }

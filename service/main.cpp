@@ -20,6 +20,7 @@
 #include "email_codes.h"
 #include "mailer.h"
 #include "releases.h"
+#include "room_server.h"
 #include "routes.h"
 #include "shop_page.h"
 #include "storage/storage.h"
@@ -33,6 +34,7 @@ struct Options {
     std::string cert;
     std::string key;
     int threads = 64;
+    int perAddress = -1;  // the default: 64, or no limit behind a proxy
     bool behindProxy = false;
     std::string releases = "releases";
     service::SetupRules setup;
@@ -45,7 +47,10 @@ const char* const usage = R"(Usage: zelmar-service [options]
   --port N         port to listen on (default 8080; 0 picks a free one)
   --cert FILE      certificate (PEM) for HTTPS; needs --key
   --key FILE       private key (PEM) for HTTPS
-  --threads N      connections served at once (default 64)
+  --threads N      requests served at once (default 64)
+  --connections-per-address N
+                   connections open at once from one client address (default 64; 0 for no
+                   limit, the default with --behind-proxy)
   --behind-proxy   take the client's address from X-Forwarded-For (for the wrong-password
                    limit); only behind a reverse proxy that sets it
   --releases DIR   folder of the published desktop release (default releases)
@@ -66,13 +71,12 @@ Usage: zelmar-service publish --installer FILE --build N [--version TEXT] [--not
 Copies the installer into the releases folder and writes its version.json.
 )";
 
-// The HTTP library listens with a backlog of 5, so a burst of new connections would wait for
-// SYN retries; listening again on the bound socket widens the queue.
-template <class Base>
-class WideServer : public Base {
+// Over HTTPS each connection holds a thread of the library's pool, also while it sends its
+// request or idles; the backlog is widened as for plain HTTP.
+class WideSslServer : public httplib::SSLServer {
 public:
-    using Base::Base;
-    void widenBacklog() { ::listen(this->svr_sock_, SOMAXCONN); }
+    using httplib::SSLServer::SSLServer;
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -119,6 +123,8 @@ Options parse(int argc, char** argv) {
             o.key = value();
         else if (arg == "--threads")
             o.threads = std::max(1, number(value(), "thread count"));
+        else if (arg == "--connections-per-address")
+            o.perAddress = number(value(), "number of connections");
         else if (arg == "--behind-proxy")
             o.behindProxy = true;
         else if (arg == "--releases")
@@ -223,20 +229,23 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<httplib::Server> server;
     std::function<void()> widenBacklog;
+    const int threads = options.threads;
     if (options.cert.empty()) {
-        auto plain = std::make_unique<WideServer<httplib::Server>>();
+        // A request must arrive whole within 10 s of the connection's opening or last answer,
+        // and a second more for every 16 KB it brings; a connection may idle 5 s.
+        service::WaitingRoom::Limits limits;
+        limits.perAddress = static_cast<std::size_t>(
+            options.perAddress >= 0 ? options.perAddress : (options.behindProxy ? 0 : 64));
+        auto plain = std::make_unique<service::RoomServer>(limits, threads);
         widenBacklog = [s = plain.get()] { s->widenBacklog(); };
         server = std::move(plain);
     } else {
-        auto ssl = std::make_unique<WideServer<httplib::SSLServer>>(options.cert.c_str(),
-                                                                    options.key.c_str());
+        auto ssl = std::make_unique<WideSslServer>(options.cert.c_str(), options.key.c_str());
         if (!ssl->is_valid()) fail("cannot use the certificate and key");
         widenBacklog = [s = ssl.get()] { s->widenBacklog(); };
         server = std::move(ssl);
+        server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     }
-    // Every open connection holds a thread of the pool, also while it idles between requests.
-    const int threads = options.threads;
-    server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Replies go out at once instead of waiting for the client's delayed acknowledgement.
     server->set_tcp_nodelay(true);
     // Devices and the load balancer keep connections open for many requests.
@@ -266,5 +275,7 @@ int main(int argc, char** argv) {
     std::cout << "listening on " << (options.cert.empty() ? "http" : "https") << "://"
               << options.host << ":" << port << std::endl;
     server->listen_after_bind();
+    // The requests still being served finish before what they use goes away.
+    server.reset();
     return 0;
 }

@@ -229,21 +229,32 @@ ShopPage::Catalogue ShopPage::build(ShopTxn& txn, std::int64_t seq) {
 }
 
 bool ShopPage::current(const std::string& shop, std::shared_ptr<const Catalogue>& out) {
-    return m_storage.inShop(shop, [&](ShopTxn& txn) {
+    // Only reads: the page is served beside the shop's syncs, never after them.
+    return m_storage.readShop(shop, [&](ShopTxn& txn) {
         // The page shows only these stores: bills, orders and the rest leave it as it is.
         std::int64_t seq = 0;
         for (const char* store : {"settings", "products", "variants"})
             seq = std::max(seq, txn.lastChangeOf(store));
-        {
+        const auto cached = [&] {
             std::lock_guard lock(m_mutex);
             const auto it = m_catalogues.find(shop);
-            if (it != m_catalogues.end() && it->second->seq == seq) {
-                out = it->second;
-                return;
-            }
+            if (it == m_catalogues.end() || it->second->seq < seq) return false;
+            out = it->second;
+            return true;
+        };
+        if (cached()) return;
+        std::shared_ptr<std::mutex> building;
+        {
+            std::lock_guard lock(m_mutex);
+            auto& slot = m_building[shop];
+            if (!slot) slot = std::make_shared<std::mutex>();
+            building = slot;
         }
-        // Built outside the lock, so one shop's rebuild never holds up the pages of others.
-        auto fresh = std::make_shared<const Catalogue>(build(txn, seq));
+        // One request builds a shop's page while the others wait for it, and never more than
+        // one per shop at a time; the pages of other shops go on meanwhile.
+        std::lock_guard build(*building);
+        if (cached()) return;
+        auto fresh = std::make_shared<const Catalogue>(ShopPage::build(txn, seq));
         std::lock_guard lock(m_mutex);
         m_catalogues[shop] = fresh;
         out = std::move(fresh);
@@ -266,7 +277,7 @@ std::optional<Photo> ShopPage::photo(const std::string& shop, std::int64_t produ
         std::shared_ptr<const Catalogue> c;
         if (!current(shop, c)) return std::nullopt;
         if (!c->photoVersions.contains(productId)) return std::nullopt;
-        m_storage.inShop(shop, [&](ShopTxn& txn) {
+        m_storage.readShop(shop, [&](ShopTxn& txn) {
             const auto product = live(txn, "products", productId);
             if (!product) return;
             const auto jpeg = decodeBase64(text(*product, "photo"));

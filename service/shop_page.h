@@ -48,6 +48,7 @@ private:
     AttemptLimiter m_orders;
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<const Catalogue>> m_catalogues;
+    std::map<std::string, std::shared_ptr<std::mutex>> m_building;  // one build per shop
 };
 
 }  // namespace service

@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include <QCoroFuture>
+#include <QFile>
+#include <QtConcurrent>
+
 #include <QSaveFile>
 
 #include "clock.h"
@@ -83,45 +87,107 @@ std::int64_t exportAll(const QString& path) {
     return size;
 }
 
-void importAll(const Record& document) {
+ImportPlan planImport(Record document) {
     const auto app = document.is_object() ? document.find("app") : document.end();
     if (!document.is_object() || app == document.end() || *app != appMark)
         throw UserError(QStringLiteral("This is not a backup file of this app"));
+    ImportPlan plan;
+    for (const Store& store : allStores()) {
+        auto& records = plan.stores.emplace_back();
+        const auto list = document.find(nameOf(store));
+        if (list == document.end() || !list->is_array()) continue;
+        records.reserve(list->size());
+        for (Record& item : *list) {
+            const auto id = item.is_object() ? item.find("id") : item.end();
+            if (!item.is_object() || id == item.end() || !id->is_number_integer() ||
+                !wholeNumber(*id))
+                throw UserError(QStringLiteral("A record in %1 has no whole-number id")
+                                    .arg(qstr(nameOf(store))));
+            const std::int64_t key = *wholeNumber(*id);
+            item.erase(id);
+            records.emplace_back(key, std::move(item));
+        }
+    }
+    if (const auto found = document.find("counters"); found != document.end() && found->is_object())
+        for (auto it = found->begin(); it != found->end(); ++it)
+            // Only counters: a file must not be able to point this device at another sync
+            // service or rewrite its login and data-folder records.
+            if (it.key().rfind(counterPrefix, 0) == 0)
+                plan.counters.emplace_back(it.key(), std::move(it.value()));
+    if (const auto found = document.find("settings"); found != document.end() && found->is_object())
+        plan.settings = std::move(*found);
+    return plan;
+}
+
+void importPlan(ImportPlan plan) {
     if (device() != 0)
         throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
 
     transaction([&](Txn& txn) {
-        for (const Store& store : allStores()) {
+        const auto& stores = allStores();
+        for (std::size_t s = 0; s < stores.size(); ++s) {
             // Nothing of this store is staged yet, so the stored keys are all there are; only
             // the keys are needed, so the records are not read.
-            for (const Key& key : keys(store))
-                txn.erase(store, key);
-            const auto list = document.find(nameOf(store));
-            if (list == document.end() || !list->is_array()) continue;
-            for (const Record& item : *list) {
-                const auto id = item.is_object() ? item.find("id") : item.end();
-                if (!item.is_object() || id == item.end() || !id->is_number_integer() ||
-                    !wholeNumber(*id))
-                    throw UserError(QStringLiteral("A record in %1 has no whole-number id")
-                                        .arg(qstr(nameOf(store))));
-                txn.set(store, Key{*wholeNumber(*id)}, clean(item));
-            }
+            for (const Key& key : keys(stores[s]))
+                txn.erase(stores[s], key);
+            for (auto& [key, record] : plan.stores[s])
+                txn.set(stores[s], Key{key}, std::move(record));
         }
-        if (const auto found = document.find("counters");
-            found != document.end() && found->is_object())
-            for (auto it = found->begin(); it != found->end(); ++it)
-                // Only counters: a file must not be able to point this device at another sync
-                // service or rewrite its login and data-folder records.
-                if (it.key().rfind("counter_", 0) == 0) putMeta(txn, it.key(), it.value());
-        if (const auto found = document.find("settings");
-            found != document.end() && found->is_object())
-            putMeta(txn, "settings", *found);
+        for (auto& [name, value] : plan.counters)
+            putMeta(txn, name, std::move(value));
+        if (plan.settings) putMeta(txn, "settings", std::move(*plan.settings));
         // Tells the data folder, through the after-write hook, to save the restored data soon.
         txn.markDataChanged();
     });
     loadSettings();
 }
 
+void importAll(const Record& document) {
+    // Refused before the document is copied, and before anything is deleted.
+    if (device() != 0 && document.is_object() && document.value("app", Record()) == appMark)
+        throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
+    importPlan(planImport(document));
+}
+
+namespace {
+
+// A plan made on a worker thread, or the refusal it met there.
+struct Planned {
+    std::optional<ImportPlan> plan;
+    QString error;
+};
+
+// Runs on the worker: the document made and taken apart, or the refusal met on the way.
+Planned planned(const std::function<Record()>& make) {
+    Planned out;
+    try {
+        out.plan = planImport(make());
+    } catch (const UserError& e) {
+        out.error = e.message();
+    } catch (const std::exception&) {
+        out.error = QStringLiteral("The backup could not be read");
+    }
+    return out;
+}
+
+QCoro::Task<ImportPlan> planOnWorker(std::function<Record()> make) {
+    QFuture<Planned> future = QtConcurrent::run(planned, std::move(make));
+    Planned result = co_await future;
+    if (!result.plan) throw UserError(result.error);
+    co_return std::move(*result.plan);
+}
+
+}  // namespace
+
+QCoro::Task<> importAllInBackground(Record document) {
+    if (device() != 0)
+        throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
+    std::function<Record()> make = [document = std::move(document)]() mutable {
+        return std::move(document);
+    };
+    ImportPlan plan = co_await planOnWorker(std::move(make));
+    importPlan(std::move(plan));
+}
 }  // namespace Db
 
 namespace Backup {
@@ -160,6 +226,27 @@ QByteArray fileBytes() {
 
 void restoreFromBytes(const QByteArray& bytes) {
     Db::importAll(parseDocument(bytes));
+}
+
+QCoro::Task<> restoreFromBytesInBackground(QByteArray bytes) {
+    if (Db::device() != 0)
+        throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
+    std::function<Record()> make = [bytes = std::move(bytes)] { return parseDocument(bytes); };
+    Db::ImportPlan plan = co_await Db::planOnWorker(std::move(make));
+    Db::importPlan(std::move(plan));
+}
+
+QCoro::Task<> restoreFromFileInBackground(QString path) {
+    if (Db::device() != 0)
+        throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
+    std::function<Record()> make = [path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw UserError(QStringLiteral("Could not read the file: ") + file.errorString());
+        return parseDocument(file.readAll());
+    };
+    Db::ImportPlan plan = co_await Db::planOnWorker(std::move(make));
+    Db::importPlan(std::move(plan));
 }
 
 DocumentSnapshot DocumentSnapshot::take() {

@@ -2,9 +2,16 @@
 // data folder and the Google Sheet, and read back so that it replaces everything on the device.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QCoroTask>
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +35,21 @@ std::int64_t exportAll(const QString& path);
 // transaction, then reloads the settings. Nothing is journalled. Throws UserError on refusal.
 void importAll(const Record& document);
 
+// A document taken apart for importing: each store's records without `id`, the counters and
+// the settings, checked. Making it touches no store, so a worker thread can do it.
+struct ImportPlan {
+    std::vector<std::vector<std::pair<std::int64_t, Record>>> stores;  // in allStores order
+    std::vector<std::pair<std::string, Record>> counters;
+    std::optional<Record> settings;
+};
+// Throws UserError as importAll does for a document that is not a backup or has a record
+// without a whole-number id. Takes the document's records over instead of copying them.
+ImportPlan planImport(Record document);
+// The transaction of importAll over a plan; refused while sync is on.
+void importPlan(ImportPlan plan);
+// importAll with the plan made on a worker thread; the one transaction stays on this thread.
+QCoro::Task<> importAllInBackground(Record document);
+
 }  // namespace Db
 
 namespace Backup {
@@ -45,6 +67,11 @@ Record parseDocument(const QByteArray& bytes);
 // The steps of "Save to file" and "Restore from file" that come after and before the dialogs.
 QByteArray fileBytes();
 void restoreFromBytes(const QByteArray& bytes);
+// restoreFromBytes with the parsing and the plan on a worker thread, so the window goes on
+// drawing while a large backup is read.
+QCoro::Task<> restoreFromBytesInBackground(QByteArray bytes);
+// Reads the file on a worker thread too; a file that can't be read throws UserError.
+QCoro::Task<> restoreFromFileInBackground(QString path);
 
 // A backup document frozen at the moment it was taken, whose text can be written on another
 // thread while this one goes on changing data. Taking it is quick whatever the data size.

@@ -283,9 +283,10 @@ QCoro::Task<> restoreFromSheet() {
     if (answer.value("ok", Record()) != true) throw UserError(refusal(answer, "Restore failed"));
 
     const auto raw = answer.find("raw");
-    Db::importAll(parseDocument(raw != answer.end() && raw->is_string()
-                                    ? QByteArray::fromStdString(raw->get<std::string>())
-                                    : QByteArray()));
+    QByteArray bytes = raw != answer.end() && raw->is_string()
+                           ? QByteArray::fromStdString(raw->get<std::string>())
+                           : QByteArray();
+    co_await restoreFromBytesInBackground(std::move(bytes));
     // The imported settings carry the address and secret of the device that made the backup.
     Record patch = Record::object();
     patch["sheetUrl"] = utf8(url);

@@ -309,13 +309,15 @@ std::optional<Record> _read(const QString& file) {
     return doc;
 }
 
-std::optional<Record> _newest() {
-    const State& s = st();
-    if (s.folder.isEmpty()) return std::nullopt;
-    if (auto current = _read(s.folder + QLatin1Char('/') + QLatin1String(currentName)))
+namespace {
+
+// The newest readable copy in the folder; touches nothing but the folder, so a worker runs it.
+std::optional<Record> newestIn(const QString& folder) {
+    if (folder.isEmpty()) return std::nullopt;
+    if (auto current = _read(folder + QLatin1Char('/') + QLatin1String(currentName)))
         return current;
     std::optional<Record> best;
-    QDirIterator files(s.folder, {QStringLiteral("*.json")}, QDir::Files,
+    QDirIterator files(folder, {QStringLiteral("*.json")}, QDir::Files,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         auto doc = _read(files.next());
@@ -325,16 +327,37 @@ std::optional<Record> _newest() {
     return best;
 }
 
+}  // namespace
+
+std::optional<Record> _newest() {
+    return newestIn(st().folder);
+}
+
+QCoro::Task<std::optional<Record>> newestInBackground() {
+    QFuture<std::optional<Record>> found = QtConcurrent::run(newestIn, st().folder);
+    co_return co_await found;
+}
+
+Info infoOf(const Record& doc) {
+    return Info{textField(doc, "exportedAt"), listSize(doc, "sales"), listSize(doc, "products")};
+}
+
 std::optional<Info> backupInfo() {
     const auto doc = _newest();
     if (!doc) return std::nullopt;
-    return Info{textField(*doc, "exportedAt"), listSize(*doc, "sales"), listSize(*doc, "products")};
+    return infoOf(*doc);
 }
 
 void restore() {
     const auto doc = _newest();
     if (!doc) throw UserError(QStringLiteral("No data found in the phone folder"));
     Db::importAll(*doc);
+}
+
+QCoro::Task<> restoreInBackground() {
+    const auto doc = co_await newestInBackground();
+    if (!doc) throw UserError(QStringLiteral("No data found in the phone folder"));
+    co_await Db::importAllInBackground(*doc);
 }
 
 bool dbEmpty() {
@@ -417,7 +440,7 @@ QCoro::Task<bool> phoneFolderOn(std::shared_ptr<Prompts> prompts) {
                 .arg(info->products));
         if (bringBack) {
             try {
-                restore();
+                co_await restoreInBackground();
                 prompts->show(QStringLiteral("Data restored from the ZELMAR folder"));
             } catch (const std::exception& e) {
                 prompts->show(QStringLiteral("Could not restore: ") +

@@ -44,8 +44,13 @@ struct Info {
     std::int64_t products = 0;
 };
 std::optional<Info> backupInfo();
+Info infoOf(const Record& document);
+// _newest with the folder read and parsed on a worker thread, so the window goes on drawing.
+QCoro::Task<std::optional<Record>> newestInBackground();
 // Replaces the data with the newest copy; throws UserError.
 void restore();
+// restore() with the reading, parsing and the heavy part of the import on a worker thread.
+QCoro::Task<> restoreInBackground();
 bool dbEmpty();
 
 // The message when the folder can't be written, none when the data folder is now on.

@@ -325,9 +325,10 @@ QCoro::Task<bool> isSetup() {
     co_return setup != answer.end() && *setup == true;
 }
 
-QCoro::Task<Record> setup(QString password) {
+QCoro::Task<Record> setup(QString password, QString setupToken) {
     Record body = Record::object();
     body["key"] = utf8(password);
+    if (!setupToken.isEmpty()) body["setupToken"] = utf8(setupToken);
     try {
         auto request = post(QStringLiteral("setup"), std::move(body), apiBase(), password);
         co_return co_await std::move(request);

@@ -49,8 +49,9 @@ QCoro::Task<> run(bool rethrowErrors = false);
 
 // Whether the shop's sync exists on the service. Errors are not caught.
 QCoro::Task<bool> isSetup();
-// Creates the shop's sync on the service with the password. Throws SyncError.
-QCoro::Task<Record> setup(QString password);
+// Creates the shop's sync on the service with the password. A shared service may take new
+// shops only with the setup token its operator gave out; empty sends none. Throws SyncError.
+QCoro::Task<Record> setup(QString password, QString setupToken = {});
 
 // Asked before a device that holds data takes over the shop's data; true replaces it.
 using ConfirmReplace = std::function<QCoro::Task<bool>()>;

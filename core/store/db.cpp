@@ -40,6 +40,11 @@ struct State {
     std::function<void()> journalHook;
     bool inTransaction = false;
     QByteArray builtinLogo;
+    // Raised by every open and every commit; a store's stamp is the raise of the last commit
+    // that changed it.
+    std::uint64_t clock = 0;
+    std::uint64_t opened = 0;
+    std::map<std::string, std::uint64_t, std::less<>> stamps;
 };
 
 State& state() {
@@ -285,13 +290,15 @@ namespace {
 
 // The chosen entries parsed (on a few threads: parsing is most of the work), those that pass the
 // filter sorted, each with its key as `id`.
+// A member named `omit` is left out of every record.
 std::vector<Record> readEntries(const std::vector<StoredEntry>& todo,
                                 const std::optional<Filter>& filter,
-                                const std::vector<SortOrder>& sort) {
+                                const std::vector<SortOrder>& sort, std::string_view omit = {}) {
     std::vector<std::optional<Record>> parsed(todo.size());
     inParallel(todo.size(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            Record value = parseStored(todo[i].text);
+            Record value =
+                omit.empty() ? parseStored(todo[i].text) : parseStoredWithout(todo[i].text, omit);
             if (value.is_object() && (!filter || filter->matches(todo[i].key, value)))
                 parsed[i] = std::move(value);
         }
@@ -345,6 +352,11 @@ std::vector<StoredEntry> candidateEntries(const RecordFile& file, const std::str
 std::vector<Record> all(Store store, const std::optional<Filter>& filter,
                         const std::vector<SortOrder>& sort) {
     return readEntries(candidateEntries(file(), storeKey(store), filter), filter, sort);
+}
+
+std::vector<Record> allWithout(Store store, std::string_view member) {
+    return readEntries(candidateEntries(file(), storeKey(store), std::nullopt), std::nullopt, {},
+                       member);
 }
 
 std::optional<Record> get(Store store, std::int64_t id) {
@@ -552,6 +564,9 @@ void runTransaction(const std::function<void(Txn&)>& body) {
         }
         live.file->commit(changes);
     }
+    ++s.clock;
+    for (const Change& change : changes)
+        s.stamps[change.store] = s.clock;
 
     s.inTransaction = false;
     if (txn.m_dataChanged && s.dataChangedHook) s.dataChangedHook();
@@ -648,11 +663,18 @@ void open(const QString& path) {
     auto fresh = std::make_shared<Snapshot::Shared>();
     fresh->file = RecordFile::open(path);
     s.live = std::move(fresh);
+    s.opened = ++s.clock;
     s.syncConfig = Record::object();
     s.dataChangedHook = nullptr;
     s.journalHook = nullptr;
     tick().reset();
     resetSettings();
+}
+
+std::uint64_t version(Store store) {
+    const State& s = state();
+    const auto it = s.stamps.find(store.name);
+    return std::max(s.opened, it == s.stamps.end() ? 0 : it->second);
 }
 
 bool isOpen() {

@@ -82,6 +82,9 @@ struct SortOrder {
 // Copies of the records of a store that pass the filter, each with `id`; by key unless sorted.
 std::vector<Record> all(Store store, const std::optional<Filter>& filter = std::nullopt,
                         const std::vector<SortOrder>& sort = {});
+// all(store) without one member of each record, which is then neither copied nor held: the
+// catalogue reads products without their photos, and fetches a photo only for a card on screen.
+std::vector<Record> allWithout(Store store, std::string_view member);
 std::optional<Record> get(Store store, std::int64_t id);
 // The records exactly as stored, without `id`, with their keys in ascending order; the first
 // `limit` of them when given. Journal entries are read this way: they have an `id` of their own.
@@ -201,6 +204,9 @@ QString defaultPath();
 // state kept in memory: settings, sync copy, hooks and the change counter. Throws OpenError.
 void open(const QString& path);
 bool isOpen();
+// A number that changes whenever the store's records may have changed (a commit that changed
+// them, or an open), and only then: what was read at one version holds while it stands.
+std::uint64_t version(Store store);
 RecordFile& file();
 
 // Program start: the built-in logo, the database at its default place, the sync copy and the

@@ -54,6 +54,9 @@ struct StoredEntry {
 
 // The parsed copy of a stored value.
 Record parseStored(const StoredText& text);
+// The same without one member of a map (the value itself when it is no map), as if it had never
+// been there: a big member is then neither copied nor held.
+Record parseStoredWithout(const StoredText& text, std::string_view member);
 // Whether the text is exactly what Record::dump() writes for the value it holds, so that a
 // writer may copy it instead of parsing it and writing it again.
 bool inWrittenForm(const StoredText& text);

@@ -225,7 +225,8 @@ simdjson::dom::parser& threadParser() {
 // The same Record that nlohmann::json would read from the text: non-negative whole numbers are
 // unsigned, negative ones signed, the others reals, and a repeated member name keeps its first
 // place and its last value. `room` members more are reserved in a map (the `id` a read adds).
-Record fromDom(simdjson::dom::element e, std::size_t room = 0) {
+// A member named `omit` is left out of a map at the top.
+Record fromDom(simdjson::dom::element e, std::size_t room = 0, std::string_view omit = {}) {
     switch (e.type()) {
         case simdjson::dom::element_type::OBJECT: {
             Record r = Record::object();
@@ -235,6 +236,7 @@ Record fromDom(simdjson::dom::element e, std::size_t room = 0) {
                 r.get_ref<Record::object_t&>());
             members.reserve(object.size() + room);
             for (const auto field : object) {
+                if (!omit.empty() && field.key == omit) continue;
                 const auto same = std::find_if(members.begin(), members.end(),
                                                [&](const auto& m) { return m.first == field.key; });
                 if (same != members.end())
@@ -352,6 +354,17 @@ Record parseStored(const StoredText& text) {
         if (!threadParser().parse(text.data, text.size, true).get(root)) return fromDom(root, 1);
     }
     return Record::parse(text.view());
+}
+
+Record parseStoredWithout(const StoredText& text, std::string_view member) {
+    if (!text.exact && !text.slowParse) {
+        simdjson::dom::element root;
+        if (!threadParser().parse(text.data, text.size, true).get(root))
+            return fromDom(root, 1, member);
+    }
+    Record value = parseStored(text);
+    if (value.is_object()) value.erase(std::string(member));
+    return value;
 }
 
 // One line of an unfinished transaction, applied once the transaction is whole.

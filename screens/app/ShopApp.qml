@@ -83,8 +83,11 @@ ApplicationWindow {
         sequence: "F2"
         onActivated: {
             const bill = stack.currentItem as NewSaleScreen;
+            const home = stack.currentItem as HomeScreen;
             if (bill)
                 bill.focusBarcode();
+            else if (home)
+                home.home.newBill();  // the catalogue's stock follows the bill when it closes
             else
                 app.newBill();
         }

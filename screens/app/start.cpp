@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "backup/vault.h"
+#include "home/catalogue.h"
 #include "online/sync.h"
 #include "store/bin.h"
 #include "store/db.h"
@@ -33,6 +34,7 @@ Steps& steps() {
         .dataFolder = [] { Vault::start(); },
         .purgeBin = [] { Db::purgeBin(); },
         .sync = [] { Sync::start(); },
+        .readAhead = [] { Catalogue::readAhead(); },
     };
     return s;
 }
@@ -55,12 +57,14 @@ void begin(const QString& databasePath, std::function<void(std::exception_ptr)> 
     // Made here, so that it belongs to this thread: the open resets it.
     Db::tick();
     auto failure = std::make_shared<std::exception_ptr>();
-    QThread* worker = QThread::create([databasePath, failure] {
+    QThread* worker = QThread::create([databasePath, failure, ahead = steps().readAhead] {
         try {
             openDatabase(databasePath);
         } catch (...) {
             *failure = std::current_exception();
+            return;
         }
+        if (ahead) ahead();
     });
     // The thread's end reaches this thread through its event loop, after everything the
     // worker wrote to the store.

@@ -16,6 +16,9 @@ struct Steps {
     std::function<void()> dataFolder;  // fixes the data folder's place, hooks its autosave
     std::function<void()> purgeBin;    // drops recycle-bin entries older than 30 days
     std::function<void()> sync;        // hooks the sync client and runs the first sync
+    // Only when begun in the background: right after the open, on the worker thread, reads
+    // what the first screen after the login shows, while the login screen waits for a user.
+    std::function<void()> readAhead;
 };
 Steps& steps();
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "home/photo_cache.h"
+#include "store/db.h"
 
 void CardModel::setItems(std::vector<Catalogue::Item> items, double lowStock,
                          std::vector<int> shown) {
@@ -21,9 +22,24 @@ const Catalogue::Item* CardModel::itemAt(int row) const {
 
 const QString& CardModel::photo(int position) const {
     std::optional<QString>& address = m_photos[static_cast<std::size_t>(position)];
-    if (!address)
-        address = Photos::source(
-            m_items[static_cast<std::size_t>(position)].product.value("photo", Record()));
+    if (!address) {
+        // The catalogue holds its products without their photos: the one of a card that shows
+        // is read when the view first asks for it.
+        const Record& product = m_items[static_cast<std::size_t>(position)].product;
+        Record photo = product.value("photo", Record());
+        if (photo.is_null()) {
+            try {
+                if (const auto id = wholeNumber(product.value("id", Record())))
+                    if (const auto stored = Db::get(Db::products, *id))
+                        photo = stored->value("photo", Record());
+            } catch (const std::exception&) {
+                // A card whose photo can't be read now shows the hanger; a later view retries.
+                static const QString none;
+                return none;
+            }
+        }
+        address = Photos::source(photo);
+    }
     return *address;
 }
 

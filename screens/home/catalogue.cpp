@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "store/db.h"
 #include "ui_text.h"
 #include "users/auth.h"
 
@@ -155,6 +156,47 @@ QString variantChip(const Record& variant) {
     const QString stock =
         qty <= 0 ? QStringLiteral("0") : QString::number(static_cast<long long>(std::floor(qty)));
     return name + QStringLiteral("  (") + stock + QLatin1Char(')');
+}
+
+namespace {
+
+struct ReadAhead {
+    std::uint64_t products = 0;
+    std::uint64_t variants = 0;
+    std::optional<std::vector<Item>> items;
+};
+
+ReadAhead& readAheadStore() {
+    static ReadAhead r;
+    return r;
+}
+
+}  // namespace
+
+std::vector<Item> read() {
+    return group(Db::allWithout(Db::products, "photo"), Db::all(Db::variants));
+}
+
+void readAhead() {
+    ReadAhead& r = readAheadStore();
+    r.items.reset();
+    try {
+        r.products = Db::version(Db::products);
+        r.variants = Db::version(Db::variants);
+        r.items = read();
+    } catch (const std::exception&) {
+        // The home screen reads the catalogue itself and says so if that fails too.
+        r.items.reset();
+    }
+}
+
+std::optional<std::vector<Item>> takeReadAhead() {
+    ReadAhead& r = readAheadStore();
+    std::optional<std::vector<Item>> taken = std::exchange(r.items, std::nullopt);
+    if (!taken || r.products != Db::version(Db::products) ||
+        r.variants != Db::version(Db::variants))
+        return std::nullopt;
+    return taken;
 }
 
 Record withProduct(const Item& item, int variant) {

@@ -29,6 +29,14 @@ struct Item {
 // The records are moved into the items: a big catalogue's photos are not copied.
 std::vector<Item> group(std::vector<Record> products, std::vector<Record> variants);
 
+// The products (without their photos) with their variants, read from the store and grouped.
+std::vector<Item> read();
+// read() ahead of the first home screen, on the thread that opens the store at program start,
+// while the login screen shows; nothing when the read fails.
+void readAhead();
+// What readAhead() read, once, and only while products and variants are as they were then.
+std::optional<std::vector<Item>> takeReadAhead();
+
 // A variant as the cart keeps it: with its product under `product`.
 Record withProduct(const Item& item, int variant);
 

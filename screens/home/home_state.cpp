@@ -60,7 +60,12 @@ bool HomeState::load() {
     m_canStock = Auth::can(QStringLiteral("stock"));
     try {
         std::vector<Catalogue::Item> items;
-        if (showCatalogue()) items = Catalogue::group(Db::all(Db::products), Db::all(Db::variants));
+        // Read ahead while the login showed, when nothing changed since; the photos are read
+        // for the cards on screen only (see CardModel).
+        if (showCatalogue()) {
+            auto ahead = Catalogue::takeReadAhead();
+            items = ahead ? std::move(*ahead) : Catalogue::read();
+        }
         int orders = 0;
         if (m_canSale)
             orders =
@@ -236,7 +241,11 @@ ProductSheetState* HomeState::scan(const QString& code) {
 
 ProductSheetState* HomeState::makeSheet(const Catalogue::Item& item) {
     delete m_sheet;
-    m_sheet = new ProductSheetState(item, this);
+    // The sheet, and the cart it fills, have the whole product with its photo.
+    Catalogue::Item whole = item;
+    if (const auto id = wholeNumber(item.product.value("id", Record())))
+        if (auto stored = Db::get(Db::products, *id)) whole.product = std::move(*stored);
+    m_sheet = new ProductSheetState(whole, this);
     QQmlEngine::setObjectOwnership(m_sheet, QQmlEngine::CppOwnership);
     connect(m_sheet, &ProductSheetState::billRequested, this, &HomeState::openCart);
     return m_sheet;

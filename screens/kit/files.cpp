@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 
+#include "kit/dialogs.h"
 #include "kit/shell.h"
 
 namespace files {
@@ -29,12 +30,15 @@ void dialogPicker(const QString& suggestedName, std::function<void(const QString
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog->selectFile(suggestedName);
+    // Lives as long as the dialog: the window gets the keyboard back when it closes.
+    auto over = std::make_shared<dialogs::OverWindow>(*dialog);
     // One answer, whichever way the dialog ends.
     auto answer = std::make_shared<std::function<void(const QString&)>>(std::move(chosen));
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer](const QString& path) {
         if (*answer) std::exchange(*answer, nullptr)(path);
     });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) {
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer, over](int) {
+        over->giveBack();
         if (*answer) std::exchange(*answer, nullptr)(QString());
     });
     dialog->open();

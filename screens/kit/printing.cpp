@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 
+#include "kit/dialogs.h"
 #include "kit/pdf_pages.h"
 #include "kit/shell.h"
 
@@ -39,6 +40,7 @@ bool dialogChooser(QPrinter& printer) {
     }
     QPrintDialog dialog(&printer);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    const dialogs::OverWindow over(dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 

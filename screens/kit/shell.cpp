@@ -32,6 +32,8 @@ constexpr ScreenPage kScreens[] = {
     {"UsersScreen", "UsersScreen.qml"},
     {"UserEditorScreen", "UserEditorScreen.qml"},
     {"RecycleBinScreen", "RecycleBinScreen.qml"},
+    {"SyncScreen", "SyncScreen.qml"},
+    {"BackupScreen", "BackupScreen.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
     {"PurchasesScreen", "PurchasesScreen.qml"},
     {"NewPurchaseScreen", "NewPurchaseScreen.qml"},

@@ -1,22 +1,26 @@
-// One item of an order.
+// One item of an order: the name at the left, cut short when it must, the amount at the right.
 import QtQuick
-import QtQuick.Layouts
 import Zelmar
 
-RowLayout {
+Item {
     id: root
 
     property string name: ""
     property string amount: ""
 
+    implicitHeight: Math.max(nameText.implicitHeight, amountText.implicitHeight)
+
     BodyText {
-        // Takes what the amount leaves, however long the name.
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
+        id: nameText
+        anchors.left: parent.left
+        anchors.right: amountText.left
+        anchors.rightMargin: 12
         text: root.name
         elide: Text.ElideRight
     }
     BodyText {
+        id: amountText
+        anchors.right: parent.right
         text: root.amount
     }
 }

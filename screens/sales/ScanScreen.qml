@@ -51,12 +51,16 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            VideoOutput {
-                id: view
+            // The picture is made only when there is a camera to show.
+            Loader {
+                id: camera
                 anchors.fill: parent
-                visible: root.scan.cameraReady
-                fillMode: VideoOutput.PreserveAspectCrop
-                Component.onCompleted: root.scan.videoSink = view.videoSink
+                active: root.scan.cameraReady
+                onLoaded: root.scan.videoSink = (camera.item as VideoOutput).videoSink
+
+                sourceComponent: VideoOutput {
+                    fillMode: VideoOutput.PreserveAspectCrop
+                }
             }
             Empty {
                 anchors.centerIn: parent

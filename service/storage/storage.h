@@ -89,6 +89,10 @@ public:
     // Runs body as one transaction of the shop: committed when it returns, rolled back when it
     // throws (the error passes on). False, without running body, when the shop has no sync.
     virtual bool inShop(const std::string& shop, const std::function<void(ShopTxn&)>& body) = 0;
+    // Runs body over the shop as its last committed transaction left it, without waiting for
+    // the shop's writes or holding them up: for requests that only read. The transaction throws
+    // std::logic_error on a write. False, without running body, when the shop has no sync.
+    virtual bool readShop(const std::string& shop, const std::function<void(ShopTxn&)>& body) = 0;
 };
 
 // "sqlite:PATH" or "postgresql://…" (also "postgres://…"). Throws StorageError, also for a

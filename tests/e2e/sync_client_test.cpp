@@ -392,6 +392,27 @@ TEST_P(SyncClient, RefusalsAndSilenceSetTheStatus) {
     }
 }
 
+TEST_P(SyncClient, ASharedServiceTakesANewShopOnlyWithItsSetupToken) {
+    const QString tokenFile = m_dir.filePath(QStringLiteral("token"));
+    QFile file(tokenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("tok-2718-zelmar\n");
+    file.close();
+    ASSERT_TRUE(
+        m_service.start(m_db, m_service.port(), {QStringLiteral("--setup-token-file"), tokenFile}));
+    for (const QString& token : {QString(), QStringLiteral("tok-2718")})
+        EXPECT_EQ(thrown(Sync::setup(password, token)),
+                  "This sync server needs its setup token to add a shop.")
+            << token.toStdString();
+    EXPECT_FALSE(wait(Sync::isSetup()));
+    wait(Sync::setup(password, QStringLiteral("tok-2718-zelmar")));
+    EXPECT_TRUE(wait(Sync::isSetup()));
+    // Joining needs only the shop's password.
+    int asked = 0;
+    EXPECT_TRUE(wait(Sync::join(password, [&] { return answer(true, &asked); })));
+    EXPECT_TRUE(Sync::on());
+}
+
 TEST_P(SyncClient, DisconnectKeepsTheData) {
     shopWithFirstDevice();
     Db::save(Db::products, product("Unsent"));

@@ -13,6 +13,8 @@
 #include "doc_tools.h"
 #include "documents/pdfs/pdfs.h"
 #include "kit/entry_model.h"
+#include "kit/files.h"
+#include "kit/files_open.h"
 #include "kit/shell.h"
 #include "qml_warnings.h"
 #include "sales/sales.h"
@@ -219,6 +221,61 @@ TEST_F(AdminKeys, ADeletedBillComesBackFromTheBinAndTakesItsStockAgain) {
     EXPECT_EQ(Db::all(Db::sales).size(), 1u);
     EXPECT_TRUE(Db::binList().empty());
     EXPECT_EQ(Shell::instance().toastText(), "Restored");
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
+TEST_F(AdminKeys, ABackupFileSavedAndRestoredBringsTheShopBack) {
+    fx::shop(R"({"name": "Cotton Kurta"})", {R"({"qty": 10})"});
+    Db::save(Db::suppliers, fx::json(R"({"name": "Shree Looms"})"));
+    std::map<std::string, std::vector<Record>> before;
+    for (const Db::Store& store : Db::allStores())
+        before[Db::nameOf(store)] = Db::all(store);
+    const QString saved = m_dir.filePath(QStringLiteral("shop_backup_2025-03-05.json"));
+    files::setSavePicker(
+        [saved](const QString& suggested, std::function<void(const QString&)> chosen) {
+            EXPECT_EQ(suggested, "shop_backup_2025-03-05.json");
+            chosen(saved);
+        });
+    files::setOpenPicker([saved](const QStringList&, files::Picked picked) { picked(saved); });
+
+    logIn(QStringLiteral("tamsel"), auth_test::ownerPassword);
+    openMenuEntry(QStringLiteral("Backup"));
+    ASSERT_TRUE(waitFor("BackupScreen"));
+    ASSERT_TRUE(moveTo(QStringLiteral("Save to file")));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(saved); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return Shell::instance().toastText() == "Saved: shop_backup_2025-03-05.json"; }));
+
+    // Meanwhile the shop changes.
+    Db::deleteRecord(Db::suppliers, 1);
+    Db::save(Db::expenses, fx::json(R"({"category": "Tea", "amount": 20})"));
+
+    ASSERT_TRUE(moveTo(QStringLiteral("Restore from file")));
+    press(Qt::Key_Return);
+    spin(300);
+    ASSERT_EQ(focused(), QStringLiteral("No"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Shell::instance().toastText() == "Data restored"; }));
+    std::map<std::string, std::vector<Record>> after;
+    for (const Db::Store& store : Db::allStores())
+        after[Db::nameOf(store)] = Db::all(store);
+    EXPECT_EQ(after, before);
+    files::setSavePicker({});
+    files::setOpenPicker({});
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
+TEST_F(AdminKeys, TheLoginsConnectLinkOpensTheSyncScreen) {
+    ASSERT_TRUE(moveTo(QStringLiteral("Connect to the shop (sync)")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor("SyncScreen"));
+    spin(400);
+    ASSERT_TRUE(moveTo(QStringLiteral("Shop sync password")));
+    type(QStringLiteral("short"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(Shell::instance().toastText(), "The sync password must be at least 8 characters");
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 

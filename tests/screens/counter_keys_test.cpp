@@ -142,6 +142,21 @@ TEST_F(CounterKeys, ABillFromScanToTheBillsList) {
     EXPECT_EQ(lines->data(lines->index(0, 0), Qt::UserRole + 2).toString(),
               QStringLiteral("2 x \u20B9799.00  (-10%)   GST 5%"));
 
+    // Escape closes the dialog, and only the dialog; F3 opens the item search, Escape leaves it.
+    ASSERT_TRUE(tabTo(QStringLiteral("Slim Jeans  32 ")));
+    press(Qt::Key_Return);
+    QTRY_COMPARE(focused(), QStringLiteral("[Qty]"));
+    press(Qt::Key_Escape);
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    ASSERT_TRUE(waitFor("NewSaleScreen"));
+    press(Qt::Key_F3);
+    ASSERT_TRUE(waitFor("VariantPicker"));
+    QTRY_COMPARE(focused(), QStringLiteral("[search]"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("NewSaleScreen"));
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    EXPECT_EQ(lines->rowCount(), 3);
+
     // A code typed while a button holds the keyboard still lands in the barcode field.
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), QStringLiteral("Scan with camera"));

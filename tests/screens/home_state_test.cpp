@@ -3,6 +3,9 @@
 #include "home/home_state.h"
 #include "home/product_sheet_state.h"
 
+#include <functional>
+#include <memory>
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
@@ -509,6 +512,67 @@ TEST_F(HomeStateTest, AddToCartPutsTheChosenPiecesInTheCart) {
         << "the cart keeps the variant with its product";
     EXPECT_EQ(home.cartCount(), 3);
     EXPECT_FALSE(counts.isEmpty());
+}
+
+// The catalogue is read without photos; a card's photo is read when its row is shown, and the
+// sheet and the cart get the whole product, photo and all.
+TEST_F(HomeStateTest, PhotosAreReadForTheCardsShownAndGoWithTheSheetAndTheCart) {
+    const std::string jpeg = QByteArray("not really a jpeg").toBase64().toStdString();
+    const auto withPhoto = Db::save(Db::products, {{"name", "Saree"}, {"photo", jpeg}});
+    const auto without = Db::save(Db::products, {{"name", "Stole"}});
+    Db::save(Db::variants, {{"productId", withPhoto}, {"qty", 2}, {"barcode", "111"}});
+    Db::save(Db::variants, {{"productId", without}, {"qty", 2}, {"barcode", "222"}});
+    HomeState home;
+    for (const auto& item : home.items())
+        EXPECT_FALSE(item.product.contains("photo")) << "no photo held by the catalogue";
+    const QString shown =
+        card(home, QStringLiteral("Saree")).value(QStringLiteral("photo")).toString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("image://photo/"))) << shown.toStdString();
+    EXPECT_EQ(card(home, QStringLiteral("Stole")).value(QStringLiteral("photo")).toString(),
+              QString());
+    ProductSheetState* sheet = home.scan(QStringLiteral("111"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->photo(), shown);
+    sheet->addToCart();
+    ASSERT_EQ(Cart::lines().size(), 1u);
+    EXPECT_EQ(Cart::lines()[0].variant["product"]["photo"], jpeg);
+}
+
+// What was read ahead at the start serves the first home screen once, and only while products
+// and variants are as they were read; a change to them, or another database, makes it stale.
+TEST_F(HomeStateTest, TheCatalogueReadAheadServesOnceWhileNothingChanged) {
+    catalogue();
+    Catalogue::readAhead();
+    Db::saveSettings({{"shopName", "Kapaswala"}});  // not the catalogue's
+    const auto ahead = Catalogue::takeReadAhead();
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(ahead->size(), Catalogue::read().size());
+    EXPECT_FALSE(Catalogue::takeReadAhead()) << "taken once";
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } stale[] = {
+        {"a product saved",
+         [] {
+             Db::save(Db::products, {{"name", "Dhoti"}});
+         }},
+        {"a variant's stock moved",
+         [] {
+             Db::save(Db::variants, {{"productId", 1}, {"qty", 1}});
+         }},
+        {"the database opened again", [this] { Db::open(path()); }},
+    };
+    for (const auto& c : stale) {
+        SCOPED_TRACE(c.what);
+        Catalogue::readAhead();
+        c.change();
+        EXPECT_FALSE(Catalogue::takeReadAhead());
+    }
+    Catalogue::readAhead();
+    Db::save(Db::products, {{"name", "Dhoti"}});
+    Db::save(Db::variants, {{"productId", Db::all(Db::products).back()["id"]}, {"qty", 1}});
+    EXPECT_TRUE(names(*std::make_unique<HomeState>()).contains(QStringLiteral("Dhoti")));
 }
 
 TEST_F(HomeStateTest, StockOnlyUsersCannotFillTheCart) {

@@ -1,6 +1,7 @@
 // The real service process against clients that try to wear it out without a key: bodies too
 // large or sent in endless chunks, large bodies before any key, and connections that trickle their
 // headers so that nobody else gets served.
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -106,19 +107,26 @@ TEST_P(HostileClients, LargeBodiesWithoutAKeyTakeNoMemory) {
     EXPECT_LT(peakKb, 128 * 1024) << "peak memory of the service in kB";
 }
 
-// Connections that send one header byte every 2 s, twice as many as the service has threads:
-// they are cut, and a device's status call gets through while they keep trickling.
-TEST_P(HostileClients, TricklingConnectionsAreCutAndOthersAreServed) {
+// Connections that send one header byte every 2 s from 8 addresses, sixteen times as many as
+// the service has threads: a device's syncs, each over a new connection, are answered while
+// every one of them is still open, and they are cut in the end.
+TEST_P(HostileClients, TricklingConnectionsHoldNoThreadAndAreCut) {
     std::string why;
     const auto db = freshDatabase(GetParam(), m_dir, why);
     ASSERT_TRUE(db);
     ServiceProcess small;
     ASSERT_TRUE(small.start(*db, 0, {QStringLiteral("--threads"), QStringLiteral("4")}))
         << small.output().toStdString();
+    RawClient shop(small.port());
+    ASSERT_TRUE(shop.post("setup", Json{{"key", password}}).ok());
+    const auto device = shop.connect(password);
     std::vector<std::unique_ptr<RawSocket>> slow;
-    for (int i = 0; i < 8; ++i)
-        slow.push_back(std::make_unique<RawSocket>(small.port()));
-    bool stop = false;
+    for (int i = 0; i < 64; ++i) {
+        const std::string from = "127.0.2." + std::to_string(1 + i % 8);
+        slow.push_back(std::make_unique<RawSocket>(small.port(), from.c_str()));
+        ASSERT_TRUE(slow.back()->open());
+    }
+    std::atomic<bool> stop = false;
     std::thread trickle([&] {
         const std::string head = "GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ";
         // Bounded: at most 90 s of one byte per connection every 2 s.
@@ -128,15 +136,89 @@ TEST_P(HostileClients, TricklingConnectionsAreCutAndOthersAreServed) {
             std::this_thread::sleep_for(2s);
         }
     });
-    RawClient device(small.port());
-    const RawReply status = device.get("/api/status");
-    EXPECT_EQ(status.status, 200) << status.text;
+    for (int i = 0; i < 5; ++i) {
+        const RawReply r = RawClient(small.port()).sync(password, device, 0);
+        EXPECT_TRUE(r.ok()) << r.text;
+    }
+    int open = 0;
+    for (auto& s : slow)
+        open += s->closedByPeer(0ms) ? 0 : 1;
+    EXPECT_EQ(open, 64) << "the device was served only after tricklers were cut";
     int cut = 0;
     for (auto& s : slow)
         cut += s->closedByPeer(60s) ? 1 : 0;
     stop = true;
     trickle.join();
-    EXPECT_EQ(cut, 8);
+    EXPECT_EQ(cut, 64);
+}
+
+// One address may hold only so many connections at once: the next one is told why and closed,
+// while other addresses and, once one closed, the same address are served.
+TEST_P(HostileClients, ConnectionsPerAddressAreLimited) {
+    std::string why;
+    const auto db = freshDatabase(GetParam(), m_dir, why);
+    ASSERT_TRUE(db);
+    ServiceProcess limited;
+    ASSERT_TRUE(
+        limited.start(*db, 0, {QStringLiteral("--connections-per-address"), QStringLiteral("3")}))
+        << limited.output().toStdString();
+    const std::string status = "GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<std::unique_ptr<RawSocket>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawSocket>(limited.port(), "127.0.3.1"));
+        ASSERT_TRUE(held.back()->send(status));
+        EXPECT_EQ(held.back()->receive(10s, "}").rfind("HTTP/1.1 200", 0), 0U);
+    }
+    RawSocket fourth(limited.port(), "127.0.3.1");
+    fourth.send(status);
+    const std::string refused = fourth.receive(10s);
+    EXPECT_EQ(refused.rfind("HTTP/1.1 503", 0), 0U) << refused;
+    EXPECT_NE(refused.find("Too many connections from this address. Try again in a minute."),
+              std::string::npos)
+        << refused;
+    EXPECT_TRUE(fourth.closedByPeer(10s));
+
+    RawSocket elsewhere(limited.port(), "127.0.3.2");
+    ASSERT_TRUE(elsewhere.send(status));
+    EXPECT_EQ(elsewhere.receive(10s, "}").rfind("HTTP/1.1 200", 0), 0U);
+    held.pop_back();
+    // The service notices the closed connection within moments; bounded by the tries.
+    std::string again;
+    for (int i = 0; i < 50 && again.rfind("HTTP/1.1 200", 0) != 0; ++i) {
+        std::this_thread::sleep_for(100ms);
+        RawSocket next(limited.port(), "127.0.3.1");
+        next.send(status);
+        again = next.receive(10s, "}");
+    }
+    EXPECT_EQ(again.rfind("HTTP/1.1 200", 0), 0U) << again;
+}
+
+// Requests sent one right after another on one connection, before any answer is read (and one
+// split across sends), are each answered in order.
+TEST_P(HostileClients, RequestsSentBackToBackAreEachAnswered) {
+    setUpShop();
+    const auto device = RawClient(m_service.port()).connect(password);
+    const std::string body = R"({"device":)" + std::to_string(device) + R"(,"since":0,"ops":[]})";
+    const std::string sync =
+        "POST /api/sync HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + password +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body;
+    const std::string status = "GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    RawSocket s(m_service.port());
+    ASSERT_TRUE(s.send(status + sync + status + sync.substr(0, 40)));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(s.send(sync.substr(40)));
+    std::string replies;
+    for (int i = 0; i < 4 && !replies.ends_with("\"changes\":[]}"); ++i)
+        replies += s.receive(10s, "}");
+    std::vector<std::string> bodies;
+    for (auto at = replies.find("\r\n\r\n"); at != std::string::npos;
+         at = replies.find("\r\n\r\n", at + 4))
+        bodies.push_back(replies.substr(at + 4, replies.find("HTTP/1.1", at) - at - 4));
+    ASSERT_EQ(bodies.size(), 4U) << replies;
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_NE(bodies[i].find(i % 2 == 0 ? "\"setup\":true" : "\"acked\":0"), std::string::npos)
+            << bodies[i];
 }
 
 // A device on a slow line that sends a large batch steadily is not taken for a trickler, although

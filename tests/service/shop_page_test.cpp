@@ -3,8 +3,11 @@
 // shops, bad orders and the order limit.
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "backends.h"
@@ -42,6 +45,49 @@ Json order(Json items) {
     o["items"] = std::move(items);
     return o;
 }
+
+// The shop's write lock, held from outside the service as a long sync holds it: SQLite's lock
+// on the file, or PostgreSQL's lock on the shop's row (through psql).
+class WriteLock {
+public:
+    WriteLock(const std::string& backend, const QString& db) {
+        if (backend == "sqlite") {
+            const std::string path = db.mid(int(sizeof "sqlite:") - 1).toStdString();
+            m_held =
+                sqlite3_open(path.c_str(), &m_sqlite) == SQLITE_OK &&
+                sqlite3_exec(m_sqlite, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            return;
+        }
+        m_psql.start(QStringLiteral("psql"),
+                     {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                      QStringLiteral("ON_ERROR_STOP=1"), db});
+        m_psql.write("BEGIN; SELECT 1 FROM shops WHERE shop = '' FOR UPDATE;\n\\echo locked\n");
+        QByteArray out;
+        while (!out.contains("locked") && m_psql.waitForReadyRead(20000))
+            out += m_psql.readAllStandardOutput();
+        m_held = out.contains("locked");
+    }
+    ~WriteLock() { release(); }
+    bool held() const { return m_held; }
+    void release() {
+        if (m_sqlite) {
+            sqlite3_exec(m_sqlite, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_sqlite);
+            m_sqlite = nullptr;
+        }
+        if (m_psql.state() != QProcess::NotRunning) {
+            m_psql.write("ROLLBACK;\n\\q\n");
+            m_psql.closeWriteChannel();
+            m_psql.waitForFinished(20000);
+        }
+        m_held = false;
+    }
+
+private:
+    bool m_held = false;
+    sqlite3* m_sqlite = nullptr;
+    QProcess m_psql;
+};
 
 class ShopPageTest : public ServiceOnBackend {
 protected:
@@ -431,6 +477,35 @@ TEST_P(ShopPageTest, OrdersOfASharedServiceGoToTheirOwnShop) {
     // The root shop's device one saw nothing of it.
     const RawReply here = root.sync(password, 1, rootSince);
     EXPECT_EQ(here.json["changes"].size(), 0u) << here.text;
+}
+
+// Requests that only read go past a write in progress: the page, photos, status and idle syncs
+// are answered while something else holds the shop's write lock, and a sync that writes lands
+// once it is let go.
+TEST_P(ShopPageTest, ReadsAreAnsweredWhileTheShopIsBeingWritten) {
+    RawClient c = client();
+    syncedShop(c);
+    WriteLock lock(GetParam(), m_db);
+    ASSERT_TRUE(lock.held());
+    const RawReply page = c.get("/shop/catalogue.json");
+    EXPECT_EQ(page.status, 200) << page.text;
+    EXPECT_EQ(page.json["products"].size(), 2U) << page.text;
+    EXPECT_EQ(c.get("/shop/photo/1").status, 200);
+    EXPECT_TRUE(c.get("/api/status").json.value("setup", false));
+    const RawReply idle = c.sync(password, m_device, m_since);
+    EXPECT_TRUE(idle.ok()) << idle.text;
+    EXPECT_EQ(idle.json["changes"].size(), 0U);
+
+    RawReply written;
+    std::thread writer([&] {
+        RawClient other = client();
+        written = other.sync(password, m_device, m_since,
+                             Json::array({put("expenses", 1, {{"amount", 40}}, 12)}));
+    });
+    lock.release();
+    writer.join();
+    EXPECT_TRUE(written.ok()) << written.text;
+    EXPECT_EQ(written.json["acked"], 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ShopPageTest, ::testing::ValuesIn(builtBackends()), backendName);

@@ -13,8 +13,17 @@
 
 class RawSocket {
 public:
-    explicit RawSocket(int port) {
+    // from: the loopback address to connect from (any of 127.0.0.0/8), as if from another
+    // client; the default is 127.0.0.1.
+    explicit RawSocket(int port, const char* from = nullptr) {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &local.sin_addr);
+            if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) close();
+        }
+        if (m_fd < 0) return;
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));

@@ -578,6 +578,28 @@ int main(int argc, char** argv) {
              Auth::setUser(owner);
              ui::push(QStringLiteral("RecycleBinScreen"));
          }},
+        {"sync-off",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SyncScreen"));
+         }},
+        {"backup",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+         }},
+        {"backup-help",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "BackupScreen")) {
+                 page->setProperty("helpOpen", true);
+                 settle(100);
+                 if (auto* flick = page->property("flickable").value<QObject*>())
+                     flick->setProperty("contentY", 420);
+             }
+         }},
         {"users",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);

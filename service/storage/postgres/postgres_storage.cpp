@@ -1,10 +1,12 @@
 // The PostgreSQL back-end: a small pool of connections; a shop's transaction first locks the
 // shop's row, so the shop's requests are applied one at a time even when several service
-// processes share the database.
+// processes share the database. Reads take no lock: a read-only snapshot sees the shop as its
+// last commit left it.
 #include "postgres_storage.h"
 
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 #include <pqxx/pqxx>
 
@@ -50,7 +52,8 @@ CREATE TABLE IF NOT EXISTS known_keys (
 
 class PgTxn final : public ShopTxn {
 public:
-    PgTxn(pqxx::work& work, std::string shop) : m_work(work), m_shop(std::move(shop)) {}
+    PgTxn(pqxx::transaction_base& work, std::string shop, bool readOnly)
+        : m_work(work), m_shop(std::move(shop)), m_readOnly(readOnly) {}
 
     std::optional<StoredRecord> record(const std::string& store, std::int64_t id) override {
         const auto r = m_work.exec_params(
@@ -62,6 +65,7 @@ public:
 
     void write(const std::string& store, std::int64_t id,
                const std::optional<std::string>& body) override {
+        refuseWrite();
         const auto next = m_work.exec_params(
             "UPDATE shops SET seq = seq + 1 WHERE shop=$1 RETURNING seq", m_shop);
         if (next.empty()) throw StorageError("the shop disappeared");
@@ -81,6 +85,7 @@ public:
     }
 
     void setApplied(std::int64_t device, std::int64_t n) override {
+        refuseWrite();
         m_work.exec_params("UPDATE devices SET applied=$1 WHERE shop=$2 AND device=$3", n, m_shop,
                            device);
     }
@@ -127,9 +132,18 @@ public:
     }
 
 private:
-    pqxx::work& m_work;
+    void refuseWrite() const {
+        if (m_readOnly) throw std::logic_error("a write in a read-only shop transaction");
+    }
+
+    pqxx::transaction_base& m_work;
     std::string m_shop;
+    bool m_readOnly;
 };
+
+// One snapshot for all the reads of a request, so its parts agree with each other.
+using ReadTransaction =
+    pqxx::transaction<pqxx::isolation_level::repeatable_read, pqxx::readwrite_policy::read_only>;
 
 class PgStorage final : public Storage {
 public:
@@ -209,7 +223,18 @@ public:
             if (work.exec_params("SELECT 1 FROM shops WHERE shop=$1 FOR UPDATE", shop).empty())
                 return;
             found = true;
-            PgTxn txn(work, shop);
+            PgTxn txn(work, shop, false);
+            body(txn);
+        });
+        return found;
+    }
+
+    bool readShop(const std::string& shop, const std::function<void(ShopTxn&)>& body) override {
+        bool found = false;
+        run<ReadTransaction>([&](pqxx::transaction_base& work) {
+            if (work.exec_params("SELECT 1 FROM shops WHERE shop=$1", shop).empty()) return;
+            found = true;
+            PgTxn txn(work, shop, true);
             body(txn);
         });
         return found;
@@ -220,12 +245,12 @@ private:
     // become StorageError; a broken connection is dropped instead of going back to the pool.
     // After the server restarted, every pooled connection is broken: they are all dropped and
     // the transaction runs once more on a new one, which is safe since it never committed.
-    template <typename F>
+    template <typename Transaction = pqxx::work, typename F>
     void run(F&& body) {
         for (int attempt = 0;; ++attempt) {
             std::unique_ptr<pqxx::connection> conn = take();
             try {
-                pqxx::work work(*conn);
+                Transaction work(*conn);
                 body(work);
                 work.commit();
             } catch (const pqxx::broken_connection& e) {

@@ -1,8 +1,13 @@
 // The SQLite back-end: one file in WAL mode with every commit synced to disk. One connection
-// serves the whole process, so transactions run one at a time.
+// writes for the whole process, so write transactions run one at a time; reads run on
+// connections of their own, each over the last committed state, beside the writes.
 #include "sqlite_storage.h"
 
+#include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -10,13 +15,38 @@ namespace service {
 
 namespace {
 
+// One connection with the statements prepared on it, each kept for its next use: parsing a
+// statement costs more than running one of these. Used by one thread at a time.
+struct Connection {
+    explicit Connection(sqlite3* handle) : db(handle) {}
+    ~Connection() {
+        for (const auto& [sql, statement] : statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* db;
+    std::unordered_map<const char*, sqlite3_stmt*> statements;  // by the text's address
+};
+
 // One prepared statement; values are always bound, never spliced into the SQL text.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : m_db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) fail();
+    Statement(Connection& connection, const char* sql) : m_db(connection.db) {
+        auto& kept = connection.statements[sql];
+        if (!kept && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) !=
+                         SQLITE_OK) {
+            connection.statements.erase(sql);
+            fail();
+        }
+        m_stmt = kept;
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    ~Statement() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -54,7 +84,8 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-void exec(sqlite3* db, const char* sql) {
+void exec(Connection& connection, const char* sql) {
+    sqlite3* db = connection.db;
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string text = message ? message : "SQLite error";
@@ -98,7 +129,8 @@ CREATE TABLE IF NOT EXISTS known_keys (
 
 class SqliteTxn final : public ShopTxn {
 public:
-    SqliteTxn(sqlite3* db, std::string shop) : m_db(db), m_shop(std::move(shop)) {}
+    SqliteTxn(Connection& connection, std::string shop, bool readOnly)
+        : m_db(connection), m_shop(std::move(shop)), m_readOnly(readOnly) {}
 
     std::optional<StoredRecord> record(const std::string& store, std::int64_t id) override {
         Statement q(m_db, "SELECT deleted, body FROM records WHERE shop=? AND store=? AND id=?");
@@ -109,6 +141,7 @@ public:
 
     void write(const std::string& store, std::int64_t id,
                const std::optional<std::string>& body) override {
+        refuseWrite();
         Statement next(m_db, "UPDATE shops SET seq = seq + 1 WHERE shop=? RETURNING seq");
         next.bind(1, m_shop);
         if (!next.step()) throw StorageError("the shop disappeared");
@@ -132,6 +165,7 @@ public:
     }
 
     void setApplied(std::int64_t device, std::int64_t n) override {
+        refuseWrite();
         Statement q(m_db, "UPDATE devices SET applied=? WHERE shop=? AND device=?");
         q.bind(1, n).bind(2, m_shop).bind(3, device);
         q.step();
@@ -179,33 +213,50 @@ public:
     }
 
 private:
-    sqlite3* m_db;
+    void refuseWrite() const {
+        if (m_readOnly) throw std::logic_error("a write in a read-only shop transaction");
+    }
+
+    Connection& m_db;
     std::string m_shop;
+    bool m_readOnly;
 };
+
+std::unique_ptr<Connection> openConnection(const std::string& path, int flags) {
+    // Counting memory takes a lock of the whole library on every allocation, which the threads
+    // would queue on. It can only be turned off before the library starts.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close(db);
+        throw StorageError("Cannot open " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db, 10000);
+    return std::make_unique<Connection>(db);
+}
 
 class SqliteStorage final : public Storage {
 public:
-    explicit SqliteStorage(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &m_db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            const std::string message = m_db ? sqlite3_errmsg(m_db) : "cannot open";
-            sqlite3_close(m_db);
-            throw StorageError("Cannot open " + path + ": " + message);
-        }
-        sqlite3_busy_timeout(m_db, 10000);
-        // WAL with FULL sync: a committed batch survives a power cut.
+    explicit SqliteStorage(const std::string& path)
+        : m_path(path),
+          m_writer(openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)),
+          m_db(*m_writer) {
+        // WAL with FULL sync: a committed batch survives a power cut. WAL also lets the readers
+        // see the last commit while a write goes on.
         exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
         exec(m_db, schema);
     }
-    ~SqliteStorage() override { sqlite3_close(m_db); }
 
     std::optional<Credentials> credentials(const std::string& shop) override {
-        std::lock_guard lock(m_mutex);
-        Statement q(m_db, "SELECT salt, hash, iterations FROM shops WHERE shop=?");
-        q.bind(1, shop);
-        if (!q.step()) return std::nullopt;
-        return Credentials{q.text(0), q.text(1), static_cast<int>(q.integer(2))};
+        std::optional<Credentials> out;
+        read([&](Connection& db) {
+            Statement q(db, "SELECT salt, hash, iterations FROM shops WHERE shop=?");
+            q.bind(1, shop);
+            if (q.step()) out = Credentials{q.text(0), q.text(1), static_cast<int>(q.integer(2))};
+        });
+        return out;
     }
 
     bool createShop(const std::string& shop, const Credentials& c) override {
@@ -215,14 +266,17 @@ public:
                     "VALUES (?, ?, ?, ?, 1, 0) ON CONFLICT (shop) DO NOTHING");
         q.bind(1, shop).bind(2, c.salt).bind(3, c.hash).bind(4, std::int64_t{c.iterations});
         q.step();
-        return sqlite3_changes(m_db) == 1;
+        return sqlite3_changes(m_db.db) == 1;
     }
 
     bool knownKey(const std::string& shop, const std::string& digest) override {
-        std::lock_guard lock(m_mutex);
-        Statement q(m_db, "SELECT 1 FROM known_keys WHERE shop=? AND digest=?");
-        q.bind(1, shop).bind(2, digest);
-        return q.step();
+        bool known = false;
+        read([&](Connection& db) {
+            Statement q(db, "SELECT 1 FROM known_keys WHERE shop=? AND digest=?");
+            q.bind(1, shop).bind(2, digest);
+            known = q.step();
+        });
+        return known;
     }
 
     void rememberKey(const std::string& shop, const std::string& digest) override {
@@ -261,12 +315,38 @@ public:
     bool inShop(const std::string& shop, const std::function<void(ShopTxn&)>& body) override {
         bool found = false;
         transact([&] {
-            Statement exists(m_db, "SELECT 1 FROM shops WHERE shop=?");
-            exists.bind(1, shop);
-            if (!exists.step()) return;
+            {
+                Statement exists(m_db, "SELECT 1 FROM shops WHERE shop=?");
+                exists.bind(1, shop);
+                if (!exists.step()) return;
+            }
             found = true;
-            SqliteTxn txn(m_db, shop);
+            SqliteTxn txn(m_db, shop, false);
             body(txn);
+        });
+        return found;
+    }
+
+    bool readShop(const std::string& shop, const std::function<void(ShopTxn&)>& body) override {
+        bool found = false;
+        read([&](Connection& db) {
+            // The snapshot starts with the first read and holds until the end.
+            exec(db, "BEGIN");
+            try {
+                {
+                    Statement exists(db, "SELECT 1 FROM shops WHERE shop=?");
+                    exists.bind(1, shop);
+                    found = exists.step();
+                }
+                if (found) {
+                    SqliteTxn txn(db, shop, true);
+                    body(txn);
+                }
+                exec(db, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(db.db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
         });
         return found;
     }
@@ -280,13 +360,47 @@ private:
             body();
             exec(m_db, "COMMIT");
         } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db.db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
     }
 
-    sqlite3* m_db = nullptr;
-    std::mutex m_mutex;
+    // Runs body on a reader connection of its own; one is opened when none is free.
+    template <typename F>
+    void read(F&& body) {
+        std::unique_ptr<Connection> reader;
+        {
+            std::lock_guard lock(m_readersMutex);
+            if (!m_readers.empty()) {
+                reader = std::move(m_readers.back());
+                m_readers.pop_back();
+            }
+        }
+        if (!reader) {
+            reader = openConnection(m_path, SQLITE_OPEN_READWRITE);
+            exec(*reader, "PRAGMA query_only=1");
+        }
+        try {
+            body(*reader);
+        } catch (...) {
+            giveBack(std::move(reader));
+            throw;
+        }
+        giveBack(std::move(reader));
+    }
+
+    void giveBack(std::unique_ptr<Connection> reader) {
+        std::lock_guard lock(m_readersMutex);
+        if (m_readers.size() < maxIdleReaders) m_readers.push_back(std::move(reader));
+    }
+
+    static constexpr std::size_t maxIdleReaders = 16;
+    std::string m_path;
+    std::unique_ptr<Connection> m_writer;
+    Connection& m_db;
+    std::mutex m_mutex;  // the writer connection
+    std::mutex m_readersMutex;
+    std::vector<std::unique_ptr<Connection>> m_readers;
 };
 
 }  // namespace

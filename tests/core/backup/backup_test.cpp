@@ -267,3 +267,36 @@ TEST_F(BackupTest, TheStreamedFileIsTheDocumentWhateverFormTheLinesStandIn) {
     }
     EXPECT_FALSE(QFile::exists(nowhere));
 }
+
+// The restore that the screens use: the file read, parsed and planned on a worker thread, the
+// transaction here; the same shop as the plain import, and the same refusals.
+TEST_F(BackupTest, TheBackgroundRestoreGivesTheSameShopAndTheSameRefusals) {
+    fillShop();
+    const auto records = everything();
+    const QString file = m_other.filePath(QStringLiteral("shop_backup.json"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Backup::fileBytes());
+    }
+    QFile broken(m_other.filePath(QStringLiteral("broken.json")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(R"({"app": "tillora", "sales": [{"invoiceNo": "X"}]})");
+    broken.close();
+
+    openEmpty();
+    Db::save(Db::expenses, {{"category", "Tea"}, {"amount", 20}});
+    const auto before = everything();
+    EXPECT_THAT(failureOf(Backup::restoreFromFileInBackground(broken.fileName())).toStdString(),
+                HasSubstr("no whole-number id"));
+    EXPECT_THAT(failureOf(Backup::restoreFromFileInBackground(file + ".gone")).toStdString(),
+                HasSubstr("Could not read the file"));
+    joinAs(2);
+    EXPECT_EQ(failureOf(Backup::restoreFromFileInBackground(file)),
+              "Turn off Sync on this device before restoring a backup");
+    EXPECT_EQ(everything(), before);
+
+    Db::setSyncConfig(Record::object());
+    EXPECT_EQ(failureOf(Backup::restoreFromFileInBackground(file)), "(no failure)");
+    EXPECT_EQ(everything(), records);
+}
