@@ -1,6 +1,7 @@
 // Billing figures: recomputing a bill as every redraw of the new-bill screen does, and saving a
 // bill over the five-year shop, each beside a baseline that the same run measures.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 
 #include "bench_support.h"
 #include "sales/bill_draft.h"
@@ -102,8 +103,23 @@ void BM_SaveBillOverFixture(benchmark::State& state) {
         if (!plain.measure(dbPath, before)) state.SkipWithError("could not copy the bill's bytes");
     }
     const double fileMb = static_cast<double>(fs::file_size(paths().fixture)) / 1e6;
-    reportCommit(state, "save a bill over the fixture", saves, plain, std::nullopt,
+    reportCommit(state, "save a bill over the fixture", saves, plain, 1.3,
                  format("BillDraft::save over the five-year shop (%.0f MB), ", fileMb));
+    std::vector<double> sorted = saves;
+    std::sort(sorted.begin(), sorted.end());
+    const double p99 = sorted[sorted.size() * 99 / 100] * 1e6;
+    const double middle = median(saves) * 1e6;
+    std::vector<double> plainSorted = plain.times();
+    std::sort(plainSorted.begin(), plainSorted.end());
+    const double plainP99 = plainSorted[plainSorted.size() * 99 / 100] * 1e6;
+    state.counters["p99_us"] = p99;
+    figures().push_back({"save a bill, 99th percentile", format("%.0f us", p99),
+                         format("%.0f us", middle), p99 / middle, 3.0,
+                         "the same saves' 99th percentile vs their median; the plain appends' "
+                         "99th percentile was " +
+                             format("%.0f us", plainP99) + ", " +
+                             format("%.1f", plainP99 / (median(plain.times()) * 1e6)) +
+                             " times their median"});
 }
 BENCHMARK(BM_SaveBillOverFixture)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -498,7 +498,7 @@ void BM_CommitBill(benchmark::State& state) {
         if (!plain.measure(dbPath, before)) state.SkipWithError("could not copy the bill's bytes");
     }
     const double smallMb = static_cast<double>(fs::file_size(paths().small)) / 1e6;
-    reportCommit(state, "commit one bill with its fsync", commits, plain, 1.5,
+    reportCommit(state, "commit one bill with its fsync", commits, plain, 1.2,
                  format("over the small shop (%.1f MB), ", smallMb));
 }
 BENCHMARK(BM_CommitBill)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -173,52 +173,74 @@ ShopPage::ShopPage(Storage& storage)
       // There is no limit for the whole shop, since customers elsewhere must not be shut out by it.
       m_orders(10, 30, std::chrono::hours(1), [] { return std::chrono::steady_clock::now(); }) {}
 
-// The page's view of the shop's records as of sequence number seq.
-ShopPage::Catalogue ShopPage::build(ShopTxn& txn, std::int64_t seq) {
+void ShopPage::restock(Shelf& shelf, ShopTxn& txn, std::int64_t seq) {
+    // Each changed record in its latest state; on the first look, every record there is.
+    const std::int64_t since = std::max<std::int64_t>(shelf.seq, 0);
+    for (const auto& change : txn.changesOf("settings", since)) {
+        const auto settings = change.deleted ? std::nullopt : parsed(change.body);
+        shelf.open = false;
+        shelf.about = Json::object();
+        if (!settings) continue;
+        const auto on = settings->find("storeOn");
+        shelf.open = on != settings->end() && *on == true;
+        shelf.about["name"] = text(*settings, "shopName");
+        shelf.about["phone"] = text(*settings, "phone");
+        shelf.about["city"] = text(*settings, "city");
+    }
+    for (const auto& change : txn.changesOf("products", since)) {
+        const auto p = change.deleted ? std::nullopt : parsed(change.body);
+        if (!p) {
+            shelf.products.erase(change.id);
+            continue;
+        }
+        Shelf::Product& product = shelf.products[change.id];
+        product.name = text(*p, "name");
+        product.category = text(*p, "category");
+        product.brand = text(*p, "brand");
+        product.photo = hasPhoto(*p) ? versionOf(text(*p, "photo")) : std::string();
+    }
+    for (const auto& change : txn.changesOf("variants", since)) {
+        const auto v = change.deleted ? std::nullopt : parsed(change.body);
+        const auto productId =
+            v && offered(*v) ? wholeNumber(v->value("productId", Json())) : std::nullopt;
+        if (!productId) {
+            shelf.variants.erase(change.id);
+            continue;
+        }
+        Json line = Json::object();
+        line["id"] = change.id;
+        line["size"] = text(*v, "size");
+        line["color"] = text(*v, "color");
+        line["price"] = (*v)["salePrice"];
+        line["inStock"] = inStock(*v);
+        shelf.variants[change.id] = {*productId, std::move(line)};
+    }
+    shelf.seq = seq;
+}
+
+ShopPage::Catalogue ShopPage::build(const Shelf& shelf) {
     Catalogue fresh;
-    fresh.seq = seq;
+    fresh.seq = shelf.seq;
     Json page = Json::object();
     page["ok"] = true;
-    const bool open = storeOn(txn);
-    page["open"] = open;
-    Json about = Json::object();
-    if (const auto settings = live(txn, "settings", 0)) {
-        about["name"] = text(*settings, "shopName");
-        about["phone"] = text(*settings, "phone");
-        about["city"] = text(*settings, "city");
-    }
-    page["shop"] = std::move(about);
+    page["open"] = shelf.open;
+    page["shop"] = shelf.about;
     Json products = Json::array();
-    if (open) {
+    if (shelf.open) {
         std::map<std::int64_t, Json> variantsOf;
-        for (const auto& [id, body] : txn.records("variants")) {
-            const auto v = parsed(body);
-            if (!v || !offered(*v)) continue;
-            const auto productId = wholeNumber(v->value("productId", Json()));
-            if (!productId) continue;
-            Json line = Json::object();
-            line["id"] = id;
-            line["size"] = text(*v, "size");
-            line["color"] = text(*v, "color");
-            line["price"] = (*v)["salePrice"];
-            line["inStock"] = inStock(*v);
-            variantsOf[*productId].push_back(std::move(line));
-        }
-        const auto all = txn.records("products");
+        for (const auto& [id, variant] : shelf.variants)
+            variantsOf[variant.productId].push_back(variant.line);
         // Newest products first.
-        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        for (auto it = shelf.products.rbegin(); it != shelf.products.rend(); ++it) {
             const auto found = variantsOf.find(it->first);
-            if (found == variantsOf.end()) continue;
-            const auto p = parsed(it->second);
-            if (!p || !hasPhoto(*p)) continue;
-            const std::string version = versionOf(text(*p, "photo"));
-            fresh.photoVersions[it->first] = version;
+            if (found == variantsOf.end() || it->second.photo.empty()) continue;
+            fresh.photoVersions[it->first] = it->second.photo;
             Json product = Json::object();
             product["id"] = it->first;
-            product["name"] = text(*p, "name");
-            product["category"] = text(*p, "category");
-            product["brand"] = text(*p, "brand");
-            product["photo"] = version;
+            product["name"] = it->second.name;
+            product["category"] = it->second.category;
+            product["brand"] = it->second.brand;
+            product["photo"] = it->second.photo;
             product["variants"] = std::move(found->second);
             products.push_back(std::move(product));
         }
@@ -235,29 +257,30 @@ bool ShopPage::current(const std::string& shop, std::shared_ptr<const Catalogue>
         std::int64_t seq = 0;
         for (const char* store : {"settings", "products", "variants"})
             seq = std::max(seq, txn.lastChangeOf(store));
-        const auto cached = [&] {
-            std::lock_guard lock(m_mutex);
-            const auto it = m_catalogues.find(shop);
-            if (it == m_catalogues.end() || it->second->seq < seq) return false;
-            out = it->second;
-            return true;
-        };
-        if (cached()) return;
-        std::shared_ptr<std::mutex> building;
+        std::shared_ptr<Building> building;
         {
             std::lock_guard lock(m_mutex);
+            const auto it = m_catalogues.find(shop);
+            // A page built from a later state than this read's is as good.
+            if (it != m_catalogues.end() && it->second->seq >= seq) {
+                out = it->second;
+                return;
+            }
             auto& slot = m_building[shop];
-            if (!slot) slot = std::make_shared<std::mutex>();
+            if (!slot) slot = std::make_shared<Building>();
             building = slot;
         }
-        // One request builds a shop's page while the others wait for it, and never more than
-        // one per shop at a time; the pages of other shops go on meanwhile.
-        std::lock_guard build(*building);
-        if (cached()) return;
-        auto fresh = std::make_shared<const Catalogue>(ShopPage::build(txn, seq));
+        // One request brings a shop's page up to date while the others wait for it; the pages
+        // of other shops go on meanwhile.
+        std::lock_guard build(building->mutex);
+        if (building->shelf.seq < seq) {
+            restock(building->shelf, txn, seq);
+            auto fresh = std::make_shared<const Catalogue>(ShopPage::build(building->shelf));
+            std::lock_guard lock(m_mutex);
+            m_catalogues[shop] = std::move(fresh);
+        }
         std::lock_guard lock(m_mutex);
-        m_catalogues[shop] = fresh;
-        out = std::move(fresh);
+        out = m_catalogues[shop];
     });
 }
 

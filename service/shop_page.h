@@ -39,7 +39,31 @@ private:
         std::string text;
         std::map<std::int64_t, std::string> photoVersions;
     };
-    static Catalogue build(ShopTxn& txn, std::int64_t seq);
+    // What the page shows of the shop's records, kept per shop and brought up to date from the
+    // records changed since, so that a changed product costs a look at that product only.
+    struct Shelf {
+        struct Product {
+            std::string name;
+            std::string category;
+            std::string brand;
+            std::string photo;  // the photo's version; empty without one
+        };
+        struct Variant {
+            std::int64_t productId = 0;
+            Json line;  // as the page lists it
+        };
+        std::int64_t seq = -1;  // the state it shows; -1 before the first look
+        bool open = false;
+        Json about = Json::object();
+        std::map<std::int64_t, Product> products;
+        std::map<std::int64_t, Variant> variants;  // only those with a sale price
+    };
+    struct Building {
+        std::mutex mutex;  // one update of the shop's page at a time
+        Shelf shelf;
+    };
+    static void restock(Shelf& shelf, ShopTxn& txn, std::int64_t seq);
+    static Catalogue build(const Shelf& shelf);
     // The catalogue of the shop as of its current sequence, built again only after a change.
     // False when the shop has no sync.
     bool current(const std::string& shop, std::shared_ptr<const Catalogue>& out);
@@ -48,7 +72,7 @@ private:
     AttemptLimiter m_orders;
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<const Catalogue>> m_catalogues;
-    std::map<std::string, std::shared_ptr<std::mutex>> m_building;  // one build per shop
+    std::map<std::string, std::shared_ptr<Building>> m_building;
 };
 
 }  // namespace service

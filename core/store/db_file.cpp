@@ -19,6 +19,7 @@
 
 using namespace fileio;
 using lines::fieldValuesOf;
+using lines::fieldValuesOfValue;
 using lines::markerKey;
 using lines::storePart;
 
@@ -375,7 +376,8 @@ void RecordFile::commit(const std::vector<Change>& changes) {
         }
         const StoredText text{all.data + values[i].first,
                               static_cast<std::uint32_t>(values[i].second), true, false};
-        apply(change.store, change.key, &text, fieldValuesOf(text));
+        // The value is at hand: no need to read its indexed fields back from the text.
+        apply(change.store, change.key, &text, fieldValuesOfValue(*change.value));
     }
     maybeRewrite();
 }

@@ -3,6 +3,9 @@
 #include "store/file_io.h"
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +48,18 @@ void writeBehind(int fd, std::int64_t offset, std::int64_t size, std::int64_t pr
             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
 #else
     (void)fd, (void)offset, (void)size, (void)previous;
+#endif
+}
+
+void yieldDiskToOthers() {
+#ifdef __linux__
+    // The idle class of the I/O scheduler (ioprio_set has no C library wrapper): class 3 in the
+    // top bits, for this thread only.
+    constexpr int whoProcess = 1;
+    constexpr int idleClass = 3;
+    constexpr int classShift = 13;
+    ::syscall(SYS_ioprio_set, whoProcess, static_cast<int>(::syscall(SYS_gettid)),
+              idleClass << classShift);
 #endif
 }
 

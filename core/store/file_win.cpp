@@ -57,5 +57,9 @@ int lockFile(const QString& path, bool& busy) {
 // NTFS journals its metadata and the move above is written through.
 void syncFolder(const QString&) {}
 void writeBehind(int, std::int64_t, std::int64_t, std::int64_t) {}
+// Background mode lowers the thread's disk priority along with its CPU priority.
+void yieldDiskToOthers() {
+    SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
+}
 
 }  // namespace fileio

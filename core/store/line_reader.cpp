@@ -336,6 +336,10 @@ bool readFast(simdjson::dom::parser& parser, std::string_view text, FastLine& ou
 
 namespace lines {
 
+FieldValues fieldValuesOfValue(const Record& value) {
+    return fieldValues(value);
+}
+
 FieldValues fieldValuesOf(const StoredText& text) {
     if (text.exact) return fieldValues(*text.exact);
     if (!text.slowParse) {

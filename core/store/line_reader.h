@@ -18,5 +18,7 @@ inline std::string storePart(const std::string& store) {
 
 // The values of the indexed fields (RecordFile::indexedFields(), in that order) in a stored text.
 FieldValues fieldValuesOf(const StoredText& text);
+// The same of the value itself, as a commit has it before its text is written.
+FieldValues fieldValuesOfValue(const Record& value);
 
 }  // namespace lines

@@ -359,6 +359,7 @@ void RecordFile::startRewrite() {
     const std::atomic<std::int64_t>* published = &m_published;
     const std::atomic<int>* committing = &m_committing;
     r->thread = std::thread([r, path, published, committing] {
+        yieldDiskToOthers();
         r->fd = openFile(r->temp, false);
         std::vector<StoreLines> stores;
         for (const auto& held : r->snapshot)

@@ -41,6 +41,9 @@ constexpr ScreenPage kScreens[] = {
     {"ExpensesScreen", "ExpensesScreen.qml"},
     {"ReportsScreen", "ReportsScreen.qml"},
     {"EwayScreen", "EwayScreen.qml"},
+    {"StockScreen", "StockScreen.qml"},
+    {"ProductEditScreen", "ProductEditScreen.qml"},
+    {"LabelPrintScreen", "LabelPrintScreen.qml"},
 };
 
 QUrl moduleFile(const char* file) {

@@ -62,6 +62,10 @@ public:
     virtual void setApplied(std::int64_t device, std::int64_t n) = 0;
     // Changes with a sequence number above `since`, in sequence order, at most `limit`.
     virtual std::vector<SequencedChange> changesAfter(std::int64_t since, std::size_t limit) = 0;
+    // The records of the store whose latest change came after `since`, deletion marks included,
+    // in sequence order: what a view built at `since` must take in to be current.
+    virtual std::vector<SequencedChange> changesOf(const std::string& store,
+                                                   std::int64_t since) = 0;
     // Every record of the store that is not deleted, as (key, JSON text), in key order.
     virtual std::vector<std::pair<std::int64_t, std::string>> records(const std::string& store) = 0;
     // The highest key the store has ever held, deleted records included; 0 when none.

@@ -171,6 +171,43 @@ TEST_P(ShopPageTest, TheCatalogueOffersProductsWithAPhotoAndASalePrice) {
     EXPECT_EQ(after.json["products"][0]["name"], "Cotton Kurta");
 }
 
+// The page follows each change from the records changed since it was built, and ends up the
+// same as a page built from all the records by a service that has just started.
+TEST_P(ShopPageTest, ThePageFollowsEveryChangeAsIfBuiltAfresh) {
+    RawClient c = client();
+    syncedShop(c);
+    ASSERT_TRUE(c.get("/shop/catalogue.json").ok());
+    Json settings = Json::object();
+    settings["shopName"] = "ZELMAR CLOTHING";
+    settings["storeOn"] = true;
+    settings["city"] = "Nashik";
+    const std::vector<Json> steps{
+        Json::array({del("products", 4, 12)}),                                  // saree gone
+        Json::array({put("variants", 11, variant(1, "M", "Blue", 525, 0), 13),  // new price
+                     put("variants", 12, variant(1, "L", "Blue", nullptr, 2), 14)}),
+        Json::array({put("products", 5, {{"name", "Wool Shawl"}, {"photo", photoText}}, 15),
+                     put("variants", 51, variant(5, "Free", "Grey", 1299, 4), 16),
+                     put("products", 2, {{"name", "Plain Tee"}, {"photo", photoText}}, 17)}),
+        Json::array({put("settings", 0, settings, 18), del("variants", 21, 19)}),
+        Json::array({put("products", 5, {{"name", "Wool Shawl"}}, 20)}),  // photo taken away
+    };
+    std::vector<std::string> pages;
+    for (const Json& ops : steps) {
+        ASSERT_TRUE(c.sync(password, m_device, m_since, ops).ok());
+        const RawReply page = c.get("/shop/catalogue.json");
+        ASSERT_TRUE(page.ok()) << page.text;
+        pages.push_back(page.text);
+    }
+    EXPECT_EQ(Json::parse(pages[0])["products"].size(), 1U) << pages[0];
+    EXPECT_EQ(Json::parse(pages[1])["products"][0]["variants"].dump(),
+              R"([{"id":11,"size":"M","color":"Blue","price":525,"inStock":true}])");
+    EXPECT_EQ(Json::parse(pages[2])["products"].size(), 3U) << pages[2];
+    EXPECT_EQ(Json::parse(pages[3])["shop"]["city"], "Nashik");
+    EXPECT_EQ(Json::parse(pages[3])["products"].size(), 2U) << pages[3];
+    ASSERT_TRUE(m_service.start(m_db, m_service.port()));
+    EXPECT_EQ(client().get("/shop/catalogue.json").text, pages.back());
+}
+
 TEST_P(ShopPageTest, AnOrderIsPricedByTheServiceAndReachesTheDevices) {
     RawClient c = client();
     syncedShop(c);

@@ -2,10 +2,16 @@
 // poppler and Python tools that read the files back as a user's programs would.
 #pragma once
 
+// zxing gives its texts as UTF-8, not as wide strings.
+#ifndef ZX_USE_UTF8
+#define ZX_USE_UTF8 1
+#endif
+#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -157,6 +163,33 @@ inline void expectInOrder(const QString& text, const QStringList& pieces) {
 
 inline int countOf(const QString& haystack, const QString& needle) {
     return static_cast<int>(haystack.count(needle));
+}
+
+// The Code 128 codes zxing reads from page `page` of the PDF rendered at 300 dpi (into `work`),
+// one per cell of a grid of columns × rows over the page, as a scanner reads printed labels.
+inline std::vector<std::string> barcodesOnPage(const QString& pdf, int page, const QDir& work,
+                                               int columns = 1, int rows = 1) {
+    const QString base = work.filePath(QStringLiteral("render"));
+    runTool(QStringLiteral("pdftoppm"), {"-png", "-r", "300", "-f", QString::number(page), "-l",
+                                         QString::number(page), "-singlefile", pdf, base});
+    QImage img(base + ".png");
+    EXPECT_FALSE(img.isNull());
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::Code128);
+    std::vector<std::string> codes;
+    const int w = img.width() / columns, h = img.height() / rows;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QImage cell = img.copy(c * w, r * h, w, h);
+            const ZXing::Result result = ZXing::ReadBarcode(
+                ZXing::ImageView(cell.constBits(), cell.width(), cell.height(),
+                                 ZXing::ImageFormat::Lum, static_cast<int>(cell.bytesPerLine())),
+                hints);
+            if (result.isValid()) codes.push_back(result.text());
+        }
+    }
+    return codes;
 }
 
 }  // namespace docs

@@ -2,6 +2,7 @@
 // program at the counter's desktop sizes (1920 × 1080 down to 800 × 600) and at a 400 × 800
 // phone under the offscreen platform into OUTDIR/<scene>-<kind>-<width>x<height>.png.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 
@@ -199,6 +200,7 @@ void makeDemoShop(const QString& folder) {
                 variant["color"] = color;
                 variant["qty"] = qty;
                 variant["salePrice"] = price;
+                variant["purchasePrice"] = std::round(price * 0.55);
                 variant["barcode"] = Db::newBarcode(txn).toStdString();
                 Db::saveVariant(txn, std::nullopt, variant);
             }
@@ -510,6 +512,42 @@ int main(int argc, char** argv) {
          [nobody](QQuickWindow&) {
              Auth::setUser(nobody);
              showHome();
+         }},
+        {"stock",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("StockScreen"));
+         }},
+        {"stock-open",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("StockScreen"));
+             settle(400);
+             if (QObject* stock = topScreen(window, "StockScreen"))
+                 if (auto* state = stock->property("stock").value<QObject*>())
+                     QMetaObject::invokeMethod(state, "toggle", Q_ARG(int, 0));
+         }},
+        {"product-new",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ProductEditScreen"));
+         }},
+        {"product-edit",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ProductEditScreen"), {{"productId", 1}});
+         }},
+        {"labels",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("LabelPrintScreen"));
+             settle(400);
+             if (QObject* labels = topScreen(window, "LabelPrintScreen"))
+                 if (auto* state = labels->property("labels").value<QObject*>()) {
+                     QMetaObject::invokeMethod(state, "raise", Q_ARG(int, 0));
+                     QMetaObject::invokeMethod(state, "raise", Q_ARG(int, 0));
+                     QMetaObject::invokeMethod(state, "raise", Q_ARG(int, 2));
+                 }
          }},
         {"new-sale-empty",
          [owner](QQuickWindow&) {

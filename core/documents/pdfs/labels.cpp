@@ -65,7 +65,10 @@ BlockPtr label(const LabelEntry& entry, const Record& settings, double, double h
 }
 
 QByteArray buildLabelsPdf(const std::vector<LabelEntry>& entries) {
-    const Record& settings = Db::settings();
+    return buildLabelsPdf(entries, Db::settings());
+}
+
+QByteArray buildLabelsPdf(const std::vector<LabelEntry>& entries, const Record& settings) {
     const QString title = QStringLiteral("Barcode Labels");
     std::vector<const LabelEntry*> labels;
     for (const LabelEntry& e : entries)

@@ -42,6 +42,8 @@ struct LabelEntry {
 // The labels of the entries, each entry repeated for its copies: one page per label on a roll
 // (setting labelFormat not "a4") or 24 to an A4 sheet.
 QByteArray buildLabelsPdf(const std::vector<LabelEntry>& entries);
+// The same with the settings given: a worker thread builds from a copy taken on the UI thread.
+QByteArray buildLabelsPdf(const std::vector<LabelEntry>& entries, const Record& settings);
 // One label of the given size in points.
 pdf::BlockPtr label(const LabelEntry& entry, const Record& settings, double width, double height);
 // The Code 128 modules of a code (true = black), without quiet zone; empty when the code

@@ -103,6 +103,19 @@ public:
         return out;
     }
 
+    std::vector<SequencedChange> changesOf(const std::string& store, std::int64_t since) override {
+        const auto r = m_work.exec_params(
+            "SELECT store, id, deleted, body, seq FROM records "
+            "WHERE shop=$1 AND store=$2 AND seq>$3 ORDER BY seq",
+            m_shop, store, since);
+        std::vector<SequencedChange> out;
+        out.reserve(r.size());
+        for (const auto& row : r)
+            out.push_back({row[0].as<std::string>(), row[1].as<std::int64_t>(), row[2].as<bool>(),
+                           row[3].as<std::string>(), row[4].as<std::int64_t>()});
+        return out;
+    }
+
     std::vector<std::pair<std::int64_t, std::string>> records(const std::string& store) override {
         const auto r = m_work.exec_params(
             "SELECT id, body FROM records WHERE shop=$1 AND store=$2 AND NOT deleted ORDER BY id",

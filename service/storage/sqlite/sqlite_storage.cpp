@@ -182,6 +182,17 @@ public:
         return out;
     }
 
+    std::vector<SequencedChange> changesOf(const std::string& store, std::int64_t since) override {
+        Statement q(m_db,
+                    "SELECT store, id, deleted, body, seq FROM records "
+                    "WHERE shop=? AND store=? AND seq>? ORDER BY seq");
+        q.bind(1, m_shop).bind(2, store).bind(3, since);
+        std::vector<SequencedChange> out;
+        while (q.step())
+            out.push_back({q.text(0), q.integer(1), q.integer(2) != 0, q.text(3), q.integer(4)});
+        return out;
+    }
+
     std::vector<std::pair<std::int64_t, std::string>> records(const std::string& store) override {
         Statement q(m_db,
                     "SELECT id, body FROM records WHERE shop=? AND store=? AND deleted=0 "

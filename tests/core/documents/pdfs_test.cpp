@@ -1,7 +1,5 @@
 // The invoice and label PDFs, read back with poppler: page sizes and counts, fonts, the texts
 // in their order, the logo image, and the label barcodes decoded from a rendered page.
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
 #include <QBuffer>
 #include <QImage>
 
@@ -315,31 +313,8 @@ protected:
     QString make(const std::vector<pdfs::LabelEntry>& entries, const QString& name) {
         return docs::writeFile(QDir(m_dir.path()), name, pdfs::buildLabelsPdf(entries));
     }
-    // The codes zxing reads from page `page` rendered at 300 dpi, one per cell of a grid of
-    // columns × rows over the page.
     std::vector<std::string> decoded(const QString& pdf, int page, int columns = 1, int rows = 1) {
-        const QString base = QDir(m_dir.path()).filePath("render");
-        docs::runTool("pdftoppm", {"-png", "-r", "300", "-f", QString::number(page), "-l",
-                                   QString::number(page), "-singlefile", pdf, base});
-        QImage img(base + ".png");
-        EXPECT_FALSE(img.isNull());
-        img = img.convertToFormat(QImage::Format_Grayscale8);
-        ZXing::DecodeHints hints;
-        hints.setFormats(ZXing::BarcodeFormat::Code128);
-        std::vector<std::string> codes;
-        const int w = img.width() / columns, h = img.height() / rows;
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                const QImage cell = img.copy(c * w, r * h, w, h);
-                const ZXing::Result result =
-                    ZXing::ReadBarcode(ZXing::ImageView(cell.constBits(), cell.width(),
-                                                        cell.height(), ZXing::ImageFormat::Lum,
-                                                        static_cast<int>(cell.bytesPerLine())),
-                                       hints);
-                if (result.isValid()) codes.push_back(result.text());
-            }
-        }
-        return codes;
+        return docs::barcodesOnPage(pdf, page, QDir(m_dir.path()), columns, rows);
     }
 };
 
