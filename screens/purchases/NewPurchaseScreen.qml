@@ -30,6 +30,15 @@ Page {
     // With lines entered, Escape asks before going back: the window's back key comes second.
     Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && state.lineCount > 0
     Keys.onEscapePressed: state.back()
+    // A key typed while a button or the supplier row has the keyboard is the start of a scan: it
+    // goes into the barcode field, so that the scanner's Enter never presses that button.
+    Keys.onPressed: event => {
+        if (event.text.length !== 1 || event.text <= " " || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier)))
+            return;
+        code.field.forceActiveFocus();
+        code.field.insert(code.field.length, event.text);
+        event.accepted = true;
+    }
 
     NewPurchaseState {
         id: state

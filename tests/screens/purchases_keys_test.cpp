@@ -70,6 +70,17 @@ protected:
                 return text;
         return item ? QString::fromLatin1(item->metaObject()->className()) : QString();
     }
+    // The stock screen's total of pieces, opened over the page on top and closed again with
+    // Escape.
+    QString stockTotals() {
+        ui::push(QStringLiteral("StockScreen"));
+        spin(400);
+        QObject* stock = top()->property("stock").value<QObject*>();
+        const QString totals = stock ? stock->property("totals").toString() : QString();
+        key(Qt::Key_Escape);
+        spin(400);
+        return totals.section(QStringLiteral("  \u2022"), 0, 0);
+    }
     // Whether a popup (dialog) of the top page is open.
     bool dialogOpen() {
         for (QObject* child : top()->findChildren<QObject*>())
@@ -128,6 +139,19 @@ TEST_F(PurchasesKeys, ABillOfTwoScannedItemsFromANewSupplierRaisesStockAndItsDel
     ASSERT_EQ(topTitle(), QStringLiteral("New Purchase"));
     EXPECT_EQ(focused(), QStringLiteral("Barcode (scan or type, then Enter)"));
 
+    // A scan while a button has the keyboard lands in the barcode field, not on the button.
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), QStringLiteral("Create new product"));
+    type("4400099");
+    EXPECT_EQ(focused(), QStringLiteral("Barcode (scan or type, then Enter)"));
+    key(Qt::Key_Return);  // no such code: a toast, nothing added
+    spin(300);
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_EQ(Shell::instance().toastText(),
+              QStringLiteral("Barcode not found. Create a new product first."));
+    EXPECT_EQ(topTitle(), QStringLiteral("New Purchase"));
+    EXPECT_EQ(state->property("lineCount").toInt(), 2);
+
     // Back through the form in reading order to the supplier, and a new supplier from the chooser.
     QStringList back;
     for (int i = 0; i < 6; ++i) {
@@ -164,6 +188,7 @@ TEST_F(PurchasesKeys, ABillOfTwoScannedItemsFromANewSupplierRaisesStockAndItsDel
     EXPECT_EQ(fx::stockOf(1).dump(), "8.0");
     EXPECT_EQ(fx::stockOf(2).dump(), "4.0");
     EXPECT_EQ((*Db::get(Db::variants, 2))["purchasePrice"], 1250.5);
+    EXPECT_EQ(stockTotals(), QStringLiteral("Total: 12.0 pcs")) << "5 + 3 pieces, and 4 bought";
 
     // The list: Enter opens the bill, Delete asks, Tab to "Yes", Enter deletes.
     QObject* list = top()->property("purchases").value<QObject*>();
@@ -181,6 +206,7 @@ TEST_F(PurchasesKeys, ABillOfTwoScannedItemsFromANewSupplierRaisesStockAndItsDel
     EXPECT_EQ(fx::stockOf(1).dump(), "5.0");
     EXPECT_EQ(fx::stockOf(2).dump(), "3.0");
     EXPECT_EQ(list->property("emptyText").toString(), QStringLiteral("No purchases"));
+    EXPECT_EQ(stockTotals(), QStringLiteral("Total: 8.0 pcs"));
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
