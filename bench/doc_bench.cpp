@@ -1,8 +1,15 @@
 // Document figures: invoices, a sheet of labels, and the report of the busiest year of the
-// five-year shop as PDF and spreadsheet, each beside a baseline that the same run measures.
+// five-year shop (its figures, its PDF and its spreadsheet, the memory each export takes), each
+// beside a baseline that the same run measures.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
+
+#include <simdjson.h>
 
 #include <benchmark/benchmark.h>
 #include <QRegularExpression>
@@ -133,20 +140,95 @@ void BM_Labels240(benchmark::State& state) {
     figure("240 labels on A4", t, blankPage(),
            "baseline: one blank page through the same PDF writer");
 }
+// The fastest pass over the year's records: a simdjson DOM parse of each stored text, on one
+// thread. The report's own read is measured beside it with the figures the screen shows.
+Timing& simdjsonYear() {
+    static Timing t;
+    return t;
+}
+void BM_YearSimdjson(benchmark::State& state) {
+    const auto snap = Db::snapshot();
+    const Db::Filter year = Db::dateRange(shop().yearStart, shop().yearEnd);
+    std::vector<std::string_view> texts;
+    for (const Db::Store store : {Db::sales, Db::purchases, Db::expenses, Db::general})
+        for (const auto& [key, text] : snap->texts(store, year))
+            texts.push_back(text);
+    simdjsonYear() = timed(state, [&] {
+        simdjson::dom::parser parser;
+        std::size_t parsed = 0;
+        for (const std::string_view text : texts) {
+            simdjson::dom::element root;
+            if (!parser.parse(text.data(), text.size()).get(root)) ++parsed;
+        }
+        return QByteArray::number(static_cast<qulonglong>(parsed));
+    });
+}
 void BM_ReportLoad(benchmark::State& state) {
     reportLoad() = timed(state, [] {
-        return QByteArray::number(Report::load(shop().yearStart, shop().yearEnd).bills());
+        const Report r = Report::load(shop().yearStart, shop().yearEnd);
+        // What the screen shows of it, besides the sums: the grouped lines and the top items.
+        return QByteArray::number(
+            r.bills() +
+            static_cast<int>(r.summaryRows().size() + r.topItems().size() + r.hsnSummary().size()));
     });
+    figure("report data, busiest year", reportLoad(), simdjsonYear(),
+           std::to_string(shop().yearBills) +
+               " bills: Report::load and its figures vs a simdjson DOM parse of the same "
+               "records' texts on one thread (target 3)");
 }
 void BM_ReportPdf(benchmark::State& state) {
     const Report r = Report::load(shop().yearStart, shop().yearEnd);
     figure("report PDF, busiest year", timed(state, [&] { return r.pdf(); }), reportLoad(),
-           std::to_string(shop().yearBills) + " bills; baseline: Report::load of that year");
+           "baseline: the report data of that year (target 3)");
 }
 void BM_ReportXlsx(benchmark::State& state) {
     const Report r = Report::load(shop().yearStart, shop().yearEnd);
     figure("report xlsx, busiest year", timed(state, [&] { return r.excel(); }), reportLoad(),
-           "baseline: Report::load of that year");
+           "baseline: the report data of that year (target 3)");
+}
+
+// The peak memory of the admin tool making the year's export, a process of its own as staff
+// would run it, beside the size of the database file it opens.
+void exportMemory(benchmark::State& state, const char* kind) {
+    const fs::path db = scratchCopy(paths().fixture, "cli-report.db");
+    const fs::path out = paths().scratch(kind[2] == 'p' ? "year.pdf" : "year.xlsx");
+    const std::string peakFile = paths().scratch("export-peak.txt").string();
+    const std::string from = Db::dayKey(shop().yearStart), to = Db::dayKey(shop().yearEnd);
+    double peakMb = 0;
+    for (auto _ : state) {
+        const auto start = Stopwatch::now();
+        // GNU time reads the tool's own peak: a child forked from this process would count
+        // this one's memory too until it runs the tool.
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/usr/bin/time", "/usr/bin/time", "-f", "%M", "-o", peakFile.c_str(),
+                  ZELMAR_CLI_EXE, "report", db.c_str(), "--from", from.c_str(), "--to", to.c_str(),
+                  kind, out.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        state.SetIterationTime(secondsSince(start));
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the admin tool failed");
+        std::ifstream peak(peakFile);
+        double kb = 0;
+        peak >> kb;
+        peakMb = kb * 1024 / 1e6;
+    }
+    const double fileMb = static_cast<double>(fs::file_size(paths().fixture)) / 1e6;
+    state.counters["peak_MB"] = peakMb;
+    figures().push_back({std::string("memory of the year's ") + (kind[2] == 'p' ? "PDF" : "xlsx"),
+                         format("%.0f MB", peakMb), format("%.0f MB file", fileMb), peakMb / fileMb,
+                         1.5,
+                         "peak resident size of zelmar-cli report over the fixture, the open "
+                         "database included"});
+}
+void BM_ReportPdfMemory(benchmark::State& state) {
+    exportMemory(state, "--pdf");
+}
+void BM_ReportXlsxMemory(benchmark::State& state) {
+    exportMemory(state, "--xlsx");
 }
 
 BENCHMARK(BM_BlankPdf)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -157,8 +239,11 @@ BENCHMARK(BM_InvoiceA4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Labels240)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReportLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_YearSimdjson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReportLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReportPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportPdfMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReportXlsxMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -110,10 +110,9 @@ void WaitingRoom::admit(int fd) {
 void WaitingRoom::wait(int fd, std::string received, std::size_t served) {
     std::unique_lock lock(m_mutex);
     const auto it = m_addressOf.find(fd);
-    if (it == m_addressOf.end()) {
-        ::close(fd);
-        return;
-    }
+    // Not a connection of the room's (never so for one it handed out): its number may be
+    // another's by now, so it is left alone.
+    if (it == m_addressOf.end()) return;
     if (m_stopping) {
         drop(fd);
         return;

@@ -2,6 +2,8 @@
 #include "backup/backup.h"
 
 #include <string>
+#include <unordered_set>
+#include <variant>
 
 #include <QCoroFuture>
 #include <QFile>
@@ -35,17 +37,6 @@ Record counters() {
         if (name && name->rfind(counterPrefix, 0) == 0) result[*name] = value;
     }
     return result;
-}
-
-// The text of a record with its key as `id` after its own members, without copying it.
-void appendWithId(std::string& out, const Key& key, const Record& value) {
-    std::string text = value.dump();
-    text.pop_back();
-    out += text;
-    if (text.size() > 1) out += ',';
-    out += "\"id\":";
-    out += keyToJson(key).dump();
-    out += '}';
 }
 
 }  // namespace
@@ -126,11 +117,19 @@ void importPlan(ImportPlan plan) {
     transaction([&](Txn& txn) {
         const auto& stores = allStores();
         for (std::size_t s = 0; s < stores.size(); ++s) {
+            auto& records = plan.stores[s];
+            std::unordered_set<std::int64_t> coming;
+            coming.reserve(records.size());
+            for (const auto& [key, record] : records)
+                coming.insert(key);
             // Nothing of this store is staged yet, so the stored keys are all there are; only
-            // the keys are needed, so the records are not read.
-            for (const Key& key : keys(stores[s]))
-                txn.erase(stores[s], key);
-            for (auto& [key, record] : plan.stores[s])
+            // the keys are needed, so the records are not read. A key that the document fills
+            // again is only overwritten: staging its deletion first would cost a second entry.
+            for (const Key& key : keys(stores[s])) {
+                const auto* number = std::get_if<std::int64_t>(&key);
+                if (!number || !coming.count(*number)) txn.erase(stores[s], key);
+            }
+            for (auto& [key, record] : records)
                 txn.set(stores[s], Key{key}, std::move(record));
         }
         for (auto& [name, value] : plan.counters)
@@ -259,24 +258,18 @@ DocumentSnapshot DocumentSnapshot::take() {
 
 void DocumentSnapshot::write(const std::function<void(std::string_view)>& sink,
                              const Record& extra) const {
-    // Pieces of about this size go to the sink, so a large document never sits in memory whole.
-    constexpr std::size_t piece = 1 << 20;
+    // The records go to the sink in pieces of about a megabyte, so a large document never sits
+    // in memory whole.
     std::string out = m_head.dump();
     out.pop_back();
     for (const Db::Store& store : Db::allStores()) {
         out += ',';
         out += Record(Db::nameOf(store)).dump();
         out += ":[";
-        bool first = true;
-        m_stores->forEach(store, [&](const Key& key, const Record& value) {
-            if (!first) out += ',';
-            first = false;
-            appendWithId(out, key, value);
-            if (out.size() >= piece) {
-                sink(out);
-                out.clear();
-            }
-        });
+        sink(out);
+        out.clear();
+        // Record texts already in the written form are copied, not parsed and written again.
+        m_stores->writeWithIds(store, sink);
         out += ']';
     }
     out += ",\"counters\":";

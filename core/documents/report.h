@@ -1,6 +1,10 @@
 // Report: the figures of one period of days (sales, GST collected and paid, purchases,
 // expenses, profit estimates) computed from the saved records on every call, and its exports
 // as an A4 PDF and a seven-sheet spreadsheet.
+//
+// A report keeps of each record only the fields its figures and exports read, taken straight
+// from the stored text: a year of bills is a few megabytes rather than the hundred that whole
+// records would take, and reading it costs little more than parsing the texts.
 #pragma once
 
 #include <functional>
@@ -17,22 +21,47 @@
 
 class Report {
 public:
+    // The fields of the records that the figures and exports read. Amounts are 0 when missing
+    // or not numbers; texts the exports pass on as stored keep their stored value (null when
+    // missing).
+    struct Item {
+        Record name, size, color;                      // as stored; null when missing
+        QString hsn;                                   // the text, "" when missing or not a text
+        Record qty = 0, discountPct = 0, gstRate = 0;  // numbers as stored, 0 when missing
+        double costPrice = 0, price = 0, taxable = 0, tax = 0, total = 0;
+    };
+    struct Sale {
+        QString date;  // the record's date text
+        Record invoiceNo, customerName, customerPhone, customerGstin, paymentMode, createdBy;
+        double grandTotal = 0, taxable = 0, cgst = 0, sgst = 0, igst = 0, roundOff = 0;
+        bool interState = false;
+        std::vector<Item> items;
+    };
+    struct Purchase {
+        QString date;
+        Record supplierName, billNo, note;
+        double taxable = 0, tax = 0, total = 0, paid = 0;
+    };
+    // An expense or a general purchase.
+    struct Spending {
+        QString date;
+        Record category, note, mode, item, vendor;
+        double amount = 0, gst = 0;
+    };
+
     // Reads the sales, purchases, expenses and general purchases dated from `from` to `to`,
     // both days included, each ordered by date and then by key.
     static Report load(QDate from, QDate to);
     // The same read from a snapshot, so that it may run on another thread while the counter
     // goes on writing.
     static Report load(const Db::Snapshot& snapshot, QDate from, QDate to);
-    // A report over records already read (in the same order as load gives them).
-    Report(QDate from, QDate to, std::vector<Record> sales, std::vector<Record> purchases,
-           std::vector<Record> expenses, std::vector<Record> general);
 
     QDate from() const { return m_from; }
     QDate to() const { return m_to; }
-    const std::vector<Record>& sales() const { return m_sales; }
-    const std::vector<Record>& purchases() const { return m_purchases; }
-    const std::vector<Record>& expenses() const { return m_expenses; }
-    const std::vector<Record>& general() const { return m_general; }
+    const std::vector<Sale>& sales() const { return m_sales; }
+    const std::vector<Purchase>& purchases() const { return m_purchases; }
+    const std::vector<Spending>& expenses() const { return m_expenses; }
+    const std::vector<Spending>& general() const { return m_general; }
 
     using Totals = std::vector<std::pair<QString, double>>;
 
@@ -91,12 +120,14 @@ public:
                    const Progress& progress = {}) const;
     QByteArray excel(const Record& settings, const Progress& progress = {}) const;
 
-    // Σ of a field over records; a missing or non-numeric value counts 0.
-    static double sum(const std::vector<Record>& records, const char* field);
     // The value rounded to paise, or 0 when it is not a number.
     static double d(const Record& value);
 
 private:
+    Report(QDate from, QDate to) : m_from(from), m_to(to) {}
+
     QDate m_from, m_to;
-    std::vector<Record> m_sales, m_purchases, m_expenses, m_general;
+    std::vector<Sale> m_sales;
+    std::vector<Purchase> m_purchases;
+    std::vector<Spending> m_expenses, m_general;
 };

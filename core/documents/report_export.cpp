@@ -1,6 +1,8 @@
 // The report's two exports. Both read only the Report's records and getters and the shop
 // name and GSTIN; neither touches the stores.
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 
 #include <QDateTime>
 #include <QLocale>
@@ -29,32 +31,35 @@ QString money(double value) {
     return money(Record(value));
 }
 
+// A stored text as the PDF prints it: "" when missing or not a text.
+QString field(const Record& value) {
+    return textOf(value);
+}
+
 QString field(const Record& record, const char* name) {
     return textField(record, name);
 }
 
 // A record's day as 05-03-2025, or "" when it is not a date.
-QString dayOf(const Record& record) {
-    const QString text = textField(record, "date");
+QString dayOf(const QString& text) {
+    // The usual day key, read without the date-time parser.
+    if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) {
+        bool y = false, m = false, d = false;
+        const QDate day(text.left(4).toInt(&y), text.mid(5, 2).toInt(&m), text.mid(8, 2).toInt(&d));
+        if (y && m && d && day.isValid() && text[0].isDigit() && text[5].isDigit() &&
+            text[8].isDigit())
+            return text.mid(8, 2) + QLatin1Char('-') + text.mid(5, 2) + QLatin1Char('-') +
+                   text.left(4);
+    }
     QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!moment.isValid()) moment = QDateTime::fromString(text, Qt::ISODate);
     QDate day = moment.isValid() ? moment.date() : QDate::fromString(text, Qt::ISODate);
     return day.isValid() ? day.toString(QStringLiteral("dd-MM-yyyy")) : QString();
 }
 
-Record value(const Record& record, const char* name) {
-    const auto it = record.find(name);
-    return it == record.end() ? Record() : *it;
-}
-
-// A number as a spreadsheet cell: 0 when missing, otherwise as stored.
-Record stored(const Record& record, const char* name) {
-    const Record v = value(record, name);
-    return v.is_number() ? v : Record(0);
-}
-
-Record cash(const Record& record, const char* name) {
-    return Report::d(value(record, name));
+// Money as a spreadsheet cell: rounded to paise, written with two decimals.
+Record cash(double amount) {
+    return gst::r2(amount);
 }
 
 QString plain(const Record& number) {
@@ -141,20 +146,20 @@ QByteArray Report::pdf(const Record& settings, const QDateTime& madeOnAt,
 
     if (!m_sales.empty()) {
         std::vector<std::vector<QString>> rows;
-        for (const Record& s : m_sales) {
-            const QString customer = field(s, "customerName");
-            rows.push_back({dayOf(s), field(s, "invoiceNo"),
+        rows.reserve(m_sales.size() + 1);
+        for (const Sale& s : m_sales) {
+            const QString customer = field(s.customerName);
+            rows.push_back({dayOf(s.date), field(s.invoiceNo),
                             customer.isEmpty() ? QStringLiteral("Cash") : customer,
-                            money(value(s, "taxable")), money(value(s, "cgst")),
-                            money(value(s, "sgst")), money(value(s, "igst")),
-                            money(value(s, "grandTotal")), field(s, "paymentMode")});
+                            money(s.taxable), money(s.cgst), money(s.sgst), money(s.igst),
+                            money(s.grandTotal), field(s.paymentMode)});
         }
         rows.push_back({"Total", "", "", money(saleTaxable()), money(cgst()), money(sgst()),
                         money(igst()), money(sale()), ""});
         section(flow, QStringLiteral("Sales register (%1 bills)").arg(m_sales.size()),
                 reportTable({"Date", "Bill no", "Customer", "Taxable", "CGST", "SGST", "IGST",
                              "Total", "Payment"},
-                            rows, {0, 1, 2, 8}));
+                            std::move(rows), {0, 1, 2, 8}));
 
         std::vector<std::vector<QString>> hsn;
         for (const HsnRow& r : hsnSummary())
@@ -167,30 +172,30 @@ QByteArray Report::pdf(const Record& settings, const QDateTime& madeOnAt,
 
     if (!m_purchases.empty()) {
         std::vector<std::vector<QString>> rows;
-        for (const Record& p : m_purchases)
-            rows.push_back({dayOf(p), field(p, "supplierName"), field(p, "billNo"),
-                            money(value(p, "taxable")), money(value(p, "tax")),
-                            money(value(p, "total")), money(value(p, "paid"))});
+        for (const Purchase& p : m_purchases)
+            rows.push_back({dayOf(p.date), field(p.supplierName), field(p.billNo), money(p.taxable),
+                            money(p.tax), money(p.total), money(p.paid)});
         section(flow, QStringLiteral("Purchases"),
                 reportTable({"Date", "Supplier", "Bill no", "Taxable", "GST", "Total", "Paid"},
-                            rows, {0, 1, 2}));
+                            std::move(rows), {0, 1, 2}));
     }
 
     if (!m_expenses.empty() || !m_general.empty()) {
         std::vector<std::vector<QString>> rows;
-        for (const Record& e : m_expenses)
+        for (const Spending& e : m_expenses)
+            rows.push_back({dayOf(e.date), field(e.category), field(e.note), money(e.amount)});
+        for (const Spending& g : m_general)
             rows.push_back(
-                {dayOf(e), field(e, "category"), field(e, "note"), money(value(e, "amount"))});
-        for (const Record& g : m_general)
-            rows.push_back({dayOf(g), field(g, "item") + " (general)", field(g, "vendor"),
-                            money(value(g, "amount"))});
+                {dayOf(g.date), field(g.item) + " (general)", field(g.vendor), money(g.amount)});
         section(flow, QStringLiteral("Expenses and general purchase"),
-                reportTable({"Date", "What", "Note", "Amount"}, rows, {0, 1, 2}));
+                reportTable({"Date", "What", "Note", "Amount"}, std::move(rows), {0, 1, 2}));
     }
     done(0.3);
     const std::vector<Page> pages = flow.pages();
     done(0.6);
-    QByteArray bytes = write(pages, {});
+    // Drawing the pages is most of the work: each one counts.
+    QByteArray bytes = write(
+        pages, {}, [&](int page, int count) { done(0.6 + 0.35 * page / std::max(count, 1)); });
     done(1);
     return bytes;
 }
@@ -200,7 +205,6 @@ QByteArray Report::excel(const Record& settings, const Progress& progress) const
         if (progress) progress(part);
     };
     done(0);
-    auto raw = [](const Record& r, const char* name) { return value(r, name); };
 
     xlsx::Sheet summary{
         QStringLiteral("Summary"),
@@ -220,29 +224,63 @@ QByteArray Report::excel(const Record& settings, const Progress& progress) const
     xlsx::Sheet itemsSheet{QStringLiteral("Sale items"),
                            {{"Date", "Bill no", "Item", "Size", "Color", "HSN", "Qty", "Rate",
                              "Discount %", "GST %", "Taxable", "GST", "Total"}}};
-    for (const Record& s : m_sales) {
-        const Record day = dayOf(s).toStdString();
-        salesSheet.rows.push_back(
-            {day, raw(s, "invoiceNo"), raw(s, "customerName"), raw(s, "customerPhone"),
-             raw(s, "customerGstin"),
-             s.value("interState", false) == true ? "Inter-state" : "Intra-state",
-             cash(s, "taxable"), cash(s, "cgst"), cash(s, "sgst"), cash(s, "igst"),
-             cash(s, "roundOff"), cash(s, "grandTotal"), raw(s, "paymentMode"),
-             raw(s, "createdBy")});
-        const auto items = s.find("items");
-        if (items == s.end() || !items->is_array()) continue;
-        for (const Record& item : *items)
-            itemsSheet.rows.push_back(
-                {day, raw(s, "invoiceNo"), raw(item, "name"), raw(item, "size"), raw(item, "color"),
-                 textField(item, "hsn").toStdString(), stored(item, "qty"), cash(item, "price"),
-                 stored(item, "discountPct"), stored(item, "gstRate"), cash(item, "taxable"),
-                 cash(item, "tax"), cash(item, "total")});
-    }
-    if (!m_sales.empty())
-        salesSheet.rows.push_back({"Total", "", "", "", "", "", gst::r2(saleTaxable()),
-                                   gst::r2(cgst()), gst::r2(sgst()), gst::r2(igst()),
-                                   gst::r2(sum(m_sales, "roundOff")), gst::r2(sale())});
-
+    // The bills and their lines are made into rows only as the writer reaches them; the total
+    // row follows the bills.
+    const xlsx::Row total{
+        "Total",
+        "",
+        "",
+        "",
+        "",
+        "",
+        gst::r2(saleTaxable()),
+        gst::r2(cgst()),
+        gst::r2(sgst()),
+        gst::r2(igst()),
+        gst::r2(std::accumulate(m_sales.begin(), m_sales.end(), 0.0,
+                                [](double t, const Sale& s) { return t + s.roundOff; })),
+        gst::r2(sale())};
+    salesSheet.more = m_sales.empty() ? 0 : m_sales.size() + 1;
+    salesSheet.rowAt = [this, &total](std::size_t i) -> xlsx::Row {
+        if (i == m_sales.size()) return total;
+        const Sale& s = m_sales[i];
+        return {dayOf(s.date).toStdString(),
+                s.invoiceNo,
+                s.customerName,
+                s.customerPhone,
+                s.customerGstin,
+                s.interState ? "Inter-state" : "Intra-state",
+                cash(s.taxable),
+                cash(s.cgst),
+                cash(s.sgst),
+                cash(s.igst),
+                cash(s.roundOff),
+                cash(s.grandTotal),
+                s.paymentMode,
+                s.createdBy};
+    };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;  // (bill, line)
+    for (std::size_t b = 0; b < m_sales.size(); ++b)
+        for (std::size_t l = 0; l < m_sales[b].items.size(); ++l)
+            lines.emplace_back(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(l));
+    itemsSheet.more = lines.size();
+    itemsSheet.rowAt = [this, &lines](std::size_t i) -> xlsx::Row {
+        const Sale& s = m_sales[lines[i].first];
+        const Item& item = s.items[lines[i].second];
+        return {dayOf(s.date).toStdString(),
+                s.invoiceNo,
+                item.name,
+                item.size,
+                item.color,
+                item.hsn.toStdString(),
+                item.qty,
+                cash(item.price),
+                item.discountPct,
+                item.gstRate,
+                cash(item.taxable),
+                cash(item.tax),
+                cash(item.total)};
+    };
     xlsx::Sheet hsnSheet{QStringLiteral("HSN summary"),
                          {{"HSN", "GST %", "Qty", "Taxable", "CGST", "SGST", "IGST", "Total"}}};
     for (const HsnRow& r : hsnSummary())
@@ -252,24 +290,22 @@ QByteArray Report::excel(const Record& settings, const Progress& progress) const
     xlsx::Sheet purchasesSheet{
         QStringLiteral("Purchases"),
         {{"Date", "Supplier", "Bill no", "Taxable", "GST", "Total", "Paid", "Due", "Note"}}};
-    for (const Record& p : m_purchases)
-        purchasesSheet.rows.push_back(
-            {dayOf(p).toStdString(), raw(p, "supplierName"), raw(p, "billNo"), cash(p, "taxable"),
-             cash(p, "tax"), cash(p, "total"), cash(p, "paid"),
-             gst::r2(numberField(p, "total") - numberField(p, "paid")), raw(p, "note")});
+    for (const Purchase& p : m_purchases)
+        purchasesSheet.rows.push_back({dayOf(p.date).toStdString(), p.supplierName, p.billNo,
+                                       cash(p.taxable), cash(p.tax), cash(p.total), cash(p.paid),
+                                       gst::r2(p.total - p.paid), p.note});
 
     xlsx::Sheet expensesSheet{QStringLiteral("Expenses"),
                               {{"Date", "Category", "Amount", "Paid by", "Note"}}};
-    for (const Record& e : m_expenses)
-        expensesSheet.rows.push_back({dayOf(e).toStdString(), raw(e, "category"), cash(e, "amount"),
-                                      raw(e, "mode"), raw(e, "note")});
+    for (const Spending& e : m_expenses)
+        expensesSheet.rows.push_back(
+            {dayOf(e.date).toStdString(), e.category, cash(e.amount), e.mode, e.note});
 
     xlsx::Sheet generalSheet{QStringLiteral("General purchase"),
                              {{"Date", "Item", "Vendor", "Amount", "GST", "Paid by", "Note"}}};
-    for (const Record& g : m_general)
-        generalSheet.rows.push_back({dayOf(g).toStdString(), raw(g, "item"), raw(g, "vendor"),
-                                     cash(g, "amount"), cash(g, "gst"), raw(g, "mode"),
-                                     raw(g, "note")});
+    for (const Spending& g : m_general)
+        generalSheet.rows.push_back({dayOf(g.date).toStdString(), g.item, g.vendor, cash(g.amount),
+                                     cash(g.gst), g.mode, g.note});
 
     done(0.5);
     QByteArray bytes = xlsx::buildXlsx(

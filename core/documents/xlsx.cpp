@@ -1,16 +1,18 @@
-// The workbook parts as text, built in one buffer each, then packed into a ZIP archive in
-// memory. Readers need exactly these parts and nothing more: no shared strings, no theme.
+// The workbook parts as text, deflated into a ZIP archive in memory as they are written. Readers
+// need exactly these parts and nothing more: no shared strings, no theme.
 #include "documents/xlsx.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 
-#include <zip.h>
+#include <zlib.h>
 
 #include "clock.h"
 #include "documents/number_text.h"
@@ -70,43 +72,70 @@ std::string columnLetters(int index) {
     return name;
 }
 
-// Cells are written straight into one byte buffer: a year's report has a million of them.
+// Cells are written straight into a byte buffer that is handed on (to be deflated) whenever it
+// holds a few hundred kilobytes: a year's report has a million cells, and its sheets never stand
+// in memory whole. The column widths come before the cells in the file, so the rows are gone
+// through twice: once for the widths, once to write them.
 class SheetWriter {
 public:
-    std::string xml(const std::vector<Row>& rows) {
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const std::string number = std::to_string(r + 1);
-            m_data += "<row r=\"";
-            m_data += number;
-            m_data += "\">";
-            for (std::size_t c = 0; c < rows[r].size(); ++c)
-                cell(rows[r][c], static_cast<int>(c), number, r == 0);
-            m_data += "</row>";
-        }
-        std::string out = declarationText;
-        out += "<worksheet xmlns=\"";
-        out += mainNsText;
-        out +=
+    using Sink = std::function<void(std::string_view)>;
+
+    void write(const Sheet& rows, const Sink& sink) {
+        constexpr std::size_t chunk = 256 * 1024;
+        // The first pass only measures.
+        m_measuring = true;
+        rowsInto(rows, [] {});
+        m_measuring = false;
+        std::string head = declarationText;
+        head += "<worksheet xmlns=\"";
+        head += mainNsText;
+        head +=
             "\"><sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" "
             "topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/></sheetView>"
             "</sheetViews>";
         if (!m_firstSeen.empty()) {
-            out += "<cols>";
+            head += "<cols>";
             for (const int col : m_firstSeen) {
                 const std::string n = std::to_string(col + 1);
                 const int width = std::clamp(m_widest[static_cast<std::size_t>(col)] + 3, 8, 50);
-                out += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + std::to_string(width) +
-                       "\" customWidth=\"1\"/>";
+                head += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" +
+                        std::to_string(width) + "\" customWidth=\"1\"/>";
             }
-            out += "</cols>";
+            head += "</cols>";
         }
-        out += "<sheetData>";
-        out += m_data;
-        out += "</sheetData></worksheet>";
-        return out;
+        head += "<sheetData>";
+        sink(head);
+        rowsInto(rows, [&] {
+            if (m_data.size() < chunk) return;
+            sink(m_data);
+            m_data.clear();
+        });
+        m_data += "</sheetData></worksheet>";
+        sink(m_data);
+        m_data.clear();
     }
 
 private:
+    template <typename F>
+    void rowsInto(const Sheet& sheet, F afterRow) {
+        const std::size_t count = sheet.rows.size() + (sheet.rowAt ? sheet.more : 0);
+        Row made;
+        for (std::size_t r = 0; r < count; ++r) {
+            if (r >= sheet.rows.size()) made = sheet.rowAt(r - sheet.rows.size());
+            const Row& row = r < sheet.rows.size() ? sheet.rows[r] : made;
+            const std::string number = m_measuring ? std::string() : std::to_string(r + 1);
+            if (!m_measuring) {
+                m_data += "<row r=\"";
+                m_data += number;
+                m_data += "\">";
+            }
+            for (std::size_t c = 0; c < row.size(); ++c)
+                cell(row[c], static_cast<int>(c), number, r == 0);
+            if (!m_measuring) m_data += "</row>";
+            afterRow();
+        }
+    }
+
     void cell(const Record& value, int col, const std::string& row, bool header) {
         if (value.is_null()) return;
         if (value.is_string()) {
@@ -130,6 +159,7 @@ private:
     }
 
     void textCell(const std::string& text, int col, const std::string& row, bool header) {
+        if (m_measuring) return seen(col, utf16Length(text));
         m_data += "<c r=\"";
         reference(col, row);
         m_data += header ? "\" t=\"inlineStr\" s=\"1\"><is><t xml:space=\"preserve\">"
@@ -141,6 +171,7 @@ private:
 
     void numberCell(const std::string& digits, bool real, int shown, int col,
                     const std::string& row) {
+        if (m_measuring) return seen(col, shown);
         m_data += "<c r=\"";
         reference(col, row);
         m_data += real ? "\" s=\"2\"><v>" : "\"><v>";
@@ -164,6 +195,7 @@ private:
     }
 
     std::string m_data;
+    bool m_measuring = false;
     std::vector<std::string> m_letters;
     std::vector<int> m_widest;  // -1: no cell yet
     std::vector<int> m_firstSeen;
@@ -234,55 +266,146 @@ QString styles() {
            "</cellXfs></styleSheet>";
 }
 
-// The ZIP archive of the named parts, in order, built in memory.
-QByteArray zipped(const std::vector<std::pair<QString, QByteArray>>& parts) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!buffer) throw std::runtime_error("Could not start the spreadsheet file");
-    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(buffer, zip_source_free);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    if (!archive) throw std::runtime_error("Could not start the spreadsheet file");
-    // Entry times come from the program's clock rather than libzip's own look at the time.
-    const auto modified = static_cast<time_t>(Clock::now().toSecsSinceEpoch());
-    bool ok = true;
-    for (const auto& [name, bytes] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.constData(),
-                                                 static_cast<zip_uint64_t>(bytes.size()), 0);
-        const zip_int64_t index =
-            source ? zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8)
-                   : -1;
-        if (index < 0) {
-            if (source) zip_source_free(source);
-            ok = false;
-            break;
+// A ZIP archive built in memory, each entry deflated as its bytes arrive, so that no part needs
+// to stand whole in memory before it is packed. Local headers are written first and their CRC
+// and sizes filled in when the entry ends.
+class ZipWriter {
+public:
+    ZipWriter() {
+        // Entry times come from the program's clock, in the DOS form ZIP keeps.
+        const QDateTime now = Clock::now();
+        m_time = static_cast<std::uint16_t>((now.time().hour() << 11) | (now.time().minute() << 5) |
+                                            (now.time().second() / 2));
+        m_date = static_cast<std::uint16_t>(((std::max(now.date().year(), 1980) - 1980) << 9) |
+                                            (now.date().month() << 5) | now.date().day());
+    }
+    ~ZipWriter() {
+        if (m_open) deflateEnd(&m_z);
+    }
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    void begin(const QString& name) {
+        m_entry = Entry{name.toUtf8(), static_cast<std::uint32_t>(m_out.size()), 0, 0, 0};
+        put32(0x04034b50);
+        put16(20);        // version needed: deflate
+        put16(1u << 11);  // names in UTF-8
+        put16(8);         // deflate
+        put16(m_time);
+        put16(m_date);
+        put32(0);  // CRC, sizes: filled in at the end
+        put32(0);
+        put32(0);
+        put16(static_cast<std::uint16_t>(m_entry.name.size()));
+        put16(0);
+        m_out += m_entry.name;
+        m_z = z_stream{};
+        // The fastest level: the parts are plain XML that squeezes well anyway.
+        if (deflateInit2(&m_z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("Could not write the spreadsheet file");
+        m_open = true;
+        m_crc = crc32(0, nullptr, 0);
+    }
+    void write(std::string_view bytes) {
+        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+        m_entry.size += bytes.size();
+        deflateSome(bytes, Z_NO_FLUSH);
+    }
+    void end() {
+        deflateSome({}, Z_FINISH);
+        deflateEnd(&m_z);
+        m_open = false;
+        m_entry.crc = static_cast<std::uint32_t>(m_crc);
+        m_entry.packed = static_cast<std::uint32_t>(m_out.size()) - m_entry.offset - 30 -
+                         static_cast<std::uint32_t>(m_entry.name.size());
+        if (m_entry.size > 0xFFFFFFFFu || m_out.size() > 0xFFFFFFFFll)
+            throw std::runtime_error("The spreadsheet file is too large");
+        set32(m_entry.offset + 14, m_entry.crc);
+        set32(m_entry.offset + 18, m_entry.packed);
+        set32(m_entry.offset + 22, static_cast<std::uint32_t>(m_entry.size));
+        m_entries.push_back(m_entry);
+    }
+    void add(const QString& name, const QByteArray& bytes) {
+        begin(name);
+        write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        end();
+    }
+    QByteArray finish() {
+        const auto directory = static_cast<std::uint32_t>(m_out.size());
+        for (const Entry& e : m_entries) {
+            put32(0x02014b50);
+            put16(20);  // made by
+            put16(20);
+            put16(1u << 11);
+            put16(8);
+            put16(m_time);
+            put16(m_date);
+            put32(e.crc);
+            put32(e.packed);
+            put32(static_cast<std::uint32_t>(e.size));
+            put16(static_cast<std::uint16_t>(e.name.size()));
+            put16(0);  // extra
+            put16(0);  // comment
+            put16(0);  // disk
+            put16(0);  // internal attributes
+            put32(0);  // external attributes
+            put32(e.offset);
+            m_out += e.name;
         }
-        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), modified, 0);
-        // The fastest deflate level: the parts are plain XML that squeezes well anyway.
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+        const auto size = static_cast<std::uint32_t>(m_out.size()) - directory;
+        put32(0x06054b50);
+        put16(0);
+        put16(0);
+        put16(static_cast<std::uint16_t>(m_entries.size()));
+        put16(static_cast<std::uint16_t>(m_entries.size()));
+        put32(size);
+        put32(directory);
+        put16(0);
+        return std::move(m_out);
     }
-    if (!ok) {
-        zip_discard(archive);
-        throw std::runtime_error("Could not write the spreadsheet file");
+
+private:
+    struct Entry {
+        QByteArray name;
+        std::uint32_t offset = 0, crc = 0, packed = 0;
+        std::uint64_t size = 0;
+    };
+
+    void deflateSome(std::string_view bytes, int flush) {
+        m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        m_z.avail_in = static_cast<uInt>(bytes.size());
+        char buffer[64 * 1024];
+        int result = Z_OK;
+        do {
+            m_z.next_out = reinterpret_cast<Bytef*>(buffer);
+            m_z.avail_out = sizeof buffer;
+            result = deflate(&m_z, flush);
+            if (result == Z_STREAM_ERROR)
+                throw std::runtime_error("Could not write the spreadsheet file");
+            m_out.append(buffer, static_cast<qsizetype>(sizeof buffer - m_z.avail_out));
+        } while (m_z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
     }
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        throw std::runtime_error("Could not write the spreadsheet file");
+    void put16(std::uint16_t v) {
+        m_out.append(static_cast<char>(v & 0xFF));
+        m_out.append(static_cast<char>(v >> 8));
     }
-    QByteArray out;
-    if (zip_source_open(buffer) == 0) {
-        zip_source_seek(buffer, 0, SEEK_END);
-        const zip_int64_t size = zip_source_tell(buffer);
-        zip_source_seek(buffer, 0, SEEK_SET);
-        out.resize(static_cast<qsizetype>(std::max<zip_int64_t>(size, 0)));
-        const zip_int64_t read =
-            zip_source_read(buffer, out.data(), static_cast<zip_uint64_t>(out.size()));
-        zip_source_close(buffer);
-        if (read != size) throw std::runtime_error("Could not write the spreadsheet file");
+    void put32(std::uint32_t v) {
+        put16(static_cast<std::uint16_t>(v & 0xFFFF));
+        put16(static_cast<std::uint16_t>(v >> 16));
     }
-    return out;
-}
+    void set32(std::uint32_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m_out[static_cast<qsizetype>(at) + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+
+    QByteArray m_out;
+    z_stream m_z{};
+    bool m_open = false;
+    uLong m_crc = 0;
+    Entry m_entry;
+    std::vector<Entry> m_entries;
+    std::uint16_t m_time = 0, m_date = 0;
+};
 
 }  // namespace
 
@@ -321,16 +444,18 @@ std::vector<QString> sheetNames(const std::vector<Sheet>& sheets) {
 
 QByteArray buildXlsx(const std::vector<Sheet>& sheets) {
     const std::vector<QString> names = sheetNames(sheets);
-    std::vector<std::pair<QString, QByteArray>> parts{
-        {QStringLiteral("[Content_Types].xml"), contentTypes(sheets.size()).toUtf8()},
-        {QStringLiteral("_rels/.rels"), packageRels().toUtf8()},
-        {QStringLiteral("xl/workbook.xml"), workbook(names).toUtf8()},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels(sheets.size()).toUtf8()},
-        {QStringLiteral("xl/styles.xml"), styles().toUtf8()}};
-    for (std::size_t i = 0; i < sheets.size(); ++i)
-        parts.emplace_back(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
-                           QByteArray::fromStdString(SheetWriter().xml(sheets[i].rows)));
-    return zipped(parts);
+    ZipWriter zip;
+    zip.add(QStringLiteral("[Content_Types].xml"), contentTypes(sheets.size()).toUtf8());
+    zip.add(QStringLiteral("_rels/.rels"), packageRels().toUtf8());
+    zip.add(QStringLiteral("xl/workbook.xml"), workbook(names).toUtf8());
+    zip.add(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels(sheets.size()).toUtf8());
+    zip.add(QStringLiteral("xl/styles.xml"), styles().toUtf8());
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        zip.begin(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1));
+        SheetWriter().write(sheets[i], [&](std::string_view bytes) { zip.write(bytes); });
+        zip.end();
+    }
+    return zip.finish();
 }
 
 }  // namespace xlsx

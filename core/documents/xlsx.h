@@ -1,7 +1,9 @@
 // xlsx: a minimal Office Open XML workbook written from plain rows of values, with inline
-// strings, a bold frozen header row and fitted column widths; libzip packs the parts.
+// strings, a bold frozen header row and fitted column widths, deflated as it is written.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -16,8 +18,15 @@ namespace xlsx {
 // decimals), or anything else (written as its text, "true", "false").
 using Row = std::vector<Record>;
 struct Sheet {
+    Sheet(QString sheetName, std::vector<Row> firstRows = {})
+        : name(std::move(sheetName)), rows(std::move(firstRows)) {}
+
     QString name;
     std::vector<Row> rows;
+    // Further rows after `rows`, made one at a time when they are written (twice: once for the
+    // column widths), so that a long sheet never stands in memory whole.
+    std::size_t more = 0;
+    std::function<Row(std::size_t)> rowAt;
 };
 
 // The bytes of the .xlsx file with one worksheet per sheet, in order.

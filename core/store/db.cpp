@@ -377,40 +377,60 @@ std::vector<std::pair<Key, Record>> stored(Store store, std::optional<std::size_
     return result;
 }
 
-void writeWithIds(Store store, const std::function<void(std::string_view)>& sink) {
-    constexpr std::size_t piece = 1 << 20;
-    const StoreData* data = file().store(storeKey(store));
-    if (!data) return;
-    std::string out;
-    out.reserve(piece + (64 << 10));
-    bool first = true;
-    for (const StoredEntry& entry : data->entries) {
+namespace {
+
+// Feeds the records of the entries, as writeWithIds() writes them, to sink in pieces.
+class WithIdsWriter {
+public:
+    explicit WithIdsWriter(const std::function<void(std::string_view)>& sink) : m_sink(sink) {
+        m_out.reserve(piece + (64 << 10));
+    }
+    ~WithIdsWriter() {
+        if (!m_out.empty()) m_sink(m_out);
+    }
+
+    void add(const StoredEntry& entry) {
         const std::string_view text = entry.text.view();
         // Copied as it stands when it is a map in the written form without an `id` of its own
         // (an "id" anywhere in it sends it the slow way, which is rare and always right).
         if (!text.empty() && text.front() == '{' && text.find("\"id\"") == std::string_view::npos &&
             inWrittenForm(entry.text)) {
-            if (!first) out += ',';
-            first = false;
-            out.append(text.data(), text.size() - 1);
-            if (text.size() > 2) out += ',';
-            out += "\"id\":";
-            out += keyToJson(entry.key).dump();
-            out += '}';
+            if (!m_first) m_out += ',';
+            m_first = false;
+            m_out.append(text.data(), text.size() - 1);
+            if (text.size() > 2) m_out += ',';
+            m_out += "\"id\":";
+            m_out += keyToJson(entry.key).dump();
+            m_out += '}';
         } else {
             Record value = parseStored(entry.text);
-            if (!value.is_object()) continue;
+            if (!value.is_object()) return;
             value["id"] = keyToJson(entry.key);
-            if (!first) out += ',';
-            first = false;
-            out += value.dump();
+            if (!m_first) m_out += ',';
+            m_first = false;
+            m_out += value.dump();
         }
-        if (out.size() >= piece) {
-            sink(out);
-            out.clear();
+        if (m_out.size() >= piece) {
+            m_sink(m_out);
+            m_out.clear();
         }
     }
-    if (!out.empty()) sink(out);
+
+private:
+    static constexpr std::size_t piece = 1 << 20;
+    const std::function<void(std::string_view)>& m_sink;
+    std::string m_out;
+    bool m_first = true;
+};
+
+}  // namespace
+
+void writeWithIds(Store store, const std::function<void(std::string_view)>& sink) {
+    const StoreData* data = file().store(storeKey(store));
+    if (!data) return;
+    WithIdsWriter writer(sink);
+    for (const StoredEntry& entry : data->entries)
+        writer.add(entry);
 }
 
 std::size_t count(Store store) {
@@ -726,6 +746,19 @@ Snapshot::~Snapshot() {
 
 void Snapshot::forEach(Store store,
                        const std::function<void(const Key&, const Record&)>& visit) const {
+    forEachEntry(store, [&](const StoredEntry& entry) {
+        const Record value = parseStored(entry.text);
+        if (value.is_object()) visit(entry.key, value);
+    });
+}
+
+void Snapshot::writeWithIds(Store store, const std::function<void(std::string_view)>& sink) const {
+    WithIdsWriter writer(sink);
+    forEachEntry(store, [&](const StoredEntry& entry) { writer.add(entry); });
+}
+
+void Snapshot::forEachEntry(Store store,
+                            const std::function<void(const StoredEntry&)>& visit) const {
     // Batches of texts are picked out under the lock and parsed and visited after it, so a
     // commit on the other thread waits at most for one small copy, never for the parsing or
     // for what the visitor does. The texts themselves stay put while the file is open, and the
@@ -767,40 +800,52 @@ void Snapshot::forEach(Store store,
                 }
             }
         }
-        for (const StoredEntry& entry : picked) {
-            const Record value = parseStored(entry.text);
-            if (value.is_object()) visit(entry.key, value);
-        }
+        for (const StoredEntry& entry : picked)
+            visit(entry);
     }
 }
 
+namespace {
+
+// The entries that may pass the filter as the snapshot in `slot` sees them, ascending by key.
+// The candidates are picked under the lock from the live index, then the texts the snapshot
+// kept stand in for the records changed since it was taken: each kept key is a candidate, with
+// the text it had (or none, for a record added later). Parsing comes after the lock, so a
+// commit waits only for the picking.
+std::vector<StoredEntry> pickEntries(Snapshot::Shared& shared, std::size_t slot,
+                                     const std::string& name, const std::optional<Filter>& filter) {
+    std::lock_guard lock(shared.mutex);
+    std::vector<StoredEntry> todo = candidateEntries(*shared.file, name, filter);
+    const auto& byStore = shared.kept.at(slot);
+    const auto kept = byStore.find(name);
+    if (kept == byStore.end()) return todo;
+    std::vector<StoredEntry> merged;
+    merged.reserve(todo.size() + kept->second.size());
+    auto live = todo.begin();
+    for (const auto& [key, text] : kept->second) {
+        while (live != todo.end() && live->key < key)
+            merged.push_back(*live++);
+        if (live != todo.end() && live->key == key) ++live;
+        if (text) merged.push_back(StoredEntry{key, *text});
+    }
+    merged.insert(merged.end(), live, todo.end());
+    return merged;
+}
+
+}  // namespace
+
 std::vector<Record> Snapshot::all(Store store, const std::optional<Filter>& filter,
                                   const std::vector<SortOrder>& sort) const {
-    // The candidates are picked under the lock from the live index, then the texts the
-    // snapshot kept stand in for the records changed since it was taken: each kept key is a
-    // candidate, with the text it had (or none, for a record added later). Parsing runs after
-    // the lock, so a commit waits only for the picking.
-    const std::string name(store.name);
-    std::vector<StoredEntry> todo;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        todo = candidateEntries(*m_shared->file, name, filter);
-        const auto& byStore = m_shared->kept.at(m_slot);
-        if (const auto kept = byStore.find(name); kept != byStore.end()) {
-            std::vector<StoredEntry> merged;
-            merged.reserve(todo.size() + kept->second.size());
-            auto live = todo.begin();
-            for (const auto& [key, text] : kept->second) {
-                while (live != todo.end() && live->key < key)
-                    merged.push_back(*live++);
-                if (live != todo.end() && live->key == key) ++live;
-                if (text) merged.push_back(StoredEntry{key, *text});
-            }
-            merged.insert(merged.end(), live, todo.end());
-            todo = std::move(merged);
-        }
-    }
-    return readEntries(todo, filter, sort);
+    return readEntries(pickEntries(*m_shared, m_slot, std::string(store.name), filter), filter,
+                       sort);
+}
+
+std::vector<std::pair<Key, std::string_view>> Snapshot::texts(
+    Store store, const std::optional<Filter>& filter) const {
+    std::vector<std::pair<Key, std::string_view>> out;
+    for (const StoredEntry& entry : pickEntries(*m_shared, m_slot, std::string(store.name), filter))
+        out.emplace_back(entry.key, entry.text.view());
+    return out;
 }
 
 std::unique_ptr<Snapshot> snapshot() {

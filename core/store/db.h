@@ -20,6 +20,7 @@
 #include "store/record.h"
 
 class RecordFile;
+struct StoredEntry;
 
 namespace Db {
 
@@ -237,12 +238,22 @@ public:
 
     // Calls visit for every map record of the store in ascending key order, as it was.
     void forEach(Store store, const std::function<void(const Key&, const Record&)>& visit) const;
+    // Db::writeWithIds as it stood when the snapshot was taken.
+    void writeWithIds(Store store, const std::function<void(std::string_view)>& sink) const;
     // Db::all as it stood when the snapshot was taken; the index narrows the records to parse
     // as it does there.
     std::vector<Record> all(Store store, const std::optional<Filter>& filter = std::nullopt,
                             const std::vector<SortOrder>& sort = {}) const;
+    // The JSON texts of the records that may pass the filter, ascending by key, as they stood
+    // when the snapshot was taken; the caller checks the filter itself. The texts stay valid
+    // while the snapshot lives. For readers that take a few fields straight from the text.
+    std::vector<std::pair<Key, std::string_view>> texts(
+        Store store, const std::optional<Filter>& filter = std::nullopt) const;
 
 private:
+    // Every entry of the store as it was, in ascending key order, maps or not.
+    void forEachEntry(Store store, const std::function<void(const StoredEntry&)>& visit) const;
+
     std::shared_ptr<Shared> m_shared;
     std::size_t m_slot;
 };

@@ -41,11 +41,26 @@ ItemDelegate {
                 elide: Text.ElideNone
             }
         }
-        Switch {
-            focusPolicy: Qt.NoFocus
-            checked: root.on
-            enabled: root.enabled
-            onToggled: root.toggledTo(checked)
+        // The switch itself: a pill that turns green with its knob at the right when on.
+        Rectangle {
+            implicitWidth: 46
+            implicitHeight: 26
+            radius: height / 2
+            color: root.on ? Theme.seed : Theme.border
+            opacity: root.enabled ? 1 : 0.5
+            Behavior on color { ColorAnimation { duration: 120 } }
+
+            Rectangle {
+                x: root.on ? parent.width - width - 3 : 3
+                anchors.verticalCenter: parent.verticalCenter
+                width: 20
+                height: 20
+                radius: 10
+                color: Theme.card
+                border.color: root.on ? Theme.seedDark : Theme.muted
+                border.width: 1
+                Behavior on x { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+            }
         }
     }
     FocusRing {

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "admin/update_state.h"
 #include "backup/backup_sheet.h"
 #include "build_settings.h"
 #include "errors.h"
@@ -22,20 +23,6 @@ namespace {
 EntryModel::Entry entryRow(const Catalogue::Entry& entry) {
     return {QString::fromUtf8(entry.key), QString::fromUtf8(entry.label),
             QString::fromUtf8(entry.icon), QString(), false};
-}
-
-// The update dialog until its own screen exists: a question, and the download on "Yes".
-QCoro::Task<bool> askToUpdate(Record info) {
-    const bool install =
-        co_await ui::ask(QStringLiteral("Update available"),
-                         Updater::versionLine(info) + QStringLiteral("\n\nInstall it now?"));
-    if (!install) co_return true;
-    try {
-        co_await Updater::installDesktopUpdate(info, {});
-    } catch (const std::exception& e) {
-        ui::toast(failureText(e, QStringLiteral("Could not install the update. Try again.")));
-    }
-    co_return false;
 }
 
 }  // namespace
@@ -98,7 +85,7 @@ void HomeState::reload() {
 
 void HomeState::opened() {
     Backup::autoBackupIfDue();
-    Updater::watch(this, askToUpdate);
+    Updater::watch(this, ui::showUpdateDialog);
 }
 
 void HomeState::setSearch(const QString& text) {

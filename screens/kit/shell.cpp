@@ -34,6 +34,7 @@ constexpr ScreenPage kScreens[] = {
     {"RecycleBinScreen", "RecycleBinScreen.qml"},
     {"SyncScreen", "SyncScreen.qml"},
     {"BackupScreen", "BackupScreen.qml"},
+    {"UpdateDialog", "UpdateDialog.qml"},
     {"PreviewScreen", "PreviewScreen.qml"},
     {"PurchasesScreen", "PurchasesScreen.qml"},
     {"NewPurchaseScreen", "NewPurchaseScreen.qml"},

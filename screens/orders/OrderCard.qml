@@ -69,8 +69,9 @@ Card {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
+            // In line with the heading's text inside its row.
+            Layout.leftMargin: head.leftPadding
+            Layout.rightMargin: head.rightPadding
             visible: root.expanded
             spacing: 6
 

@@ -121,6 +121,7 @@ Page {
                 }
                 Empty {
                     Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 360
                     Layout.topMargin: 30
                     Layout.bottomMargin: 30
                     visible: root.bill.empty

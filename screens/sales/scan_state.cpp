@@ -24,7 +24,8 @@ ScanState::ScanState(QObject* parent) : QObject(parent) {
     connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error) {
         if (error != QCamera::NoError) releaseCamera();
     });
-    m_session.setCamera(m_camera);
+    m_session = std::make_unique<QMediaCaptureSession>();
+    m_session->setCamera(m_camera);
     m_camera->start();
 }
 
@@ -59,7 +60,7 @@ void ScanState::setVideoSink(QVideoSink* sink) {
     m_sink = sink;
     if (m_sink) {
         // Without a camera the session has nothing to draw, and is left without a sink.
-        if (m_camera) m_session.setVideoSink(m_sink);
+        if (m_session) m_session->setVideoSink(m_sink);
         connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
             if (!m_reading.isRunning() && !m_ended) takeFrame(frame.toImage());
         });
@@ -98,7 +99,7 @@ void ScanState::end(const QString& text) {
 void ScanState::releaseCamera() {
     if (!m_camera) return;
     m_camera->stop();
-    m_session.setCamera(nullptr);
+    m_session->setCamera(nullptr);
     m_camera->deleteLater();
     m_camera = nullptr;
     emit cameraChanged();

@@ -3,6 +3,8 @@
 // code ends the screen with its trimmed text, once; the camera is let go when it ends or closes.
 #pragma once
 
+#include <memory>
+
 #include <QFutureWatcher>
 #include <QImage>
 #include <QMediaCaptureSession>
@@ -56,7 +58,9 @@ private:
     void end(const QString& text);
     void releaseCamera();
 
-    QMediaCaptureSession m_session;
+    // Made only when there is a camera: without one the platform's media pipeline is never
+    // started.
+    std::unique_ptr<QMediaCaptureSession> m_session;
     QCamera* m_camera = nullptr;
     QPointer<QVideoSink> m_sink;
     QFutureWatcher<QString> m_reading;

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
@@ -18,6 +17,22 @@
 
 namespace {
 
+// Holds the dialog's answer until the waiting coroutine takes it.
+class Answer : public QObject {
+    Q_OBJECT
+public:
+    bool given = false;
+    std::optional<QString> path;
+    void give(std::optional<QString> chosen) {
+        if (given) return;
+        given = true;
+        path = std::move(chosen);
+        emit ready();
+    }
+signals:
+    void ready();
+};
+
 // The desktop's Open dialog for one picture; it answers once, whichever way it ends.
 QCoro::Task<std::optional<QString>> platformDialog() {
     // Without the desktop program's application object there is no dialog to show.
@@ -25,17 +40,24 @@ QCoro::Task<std::optional<QString>> platformDialog() {
         ui::toast(QStringLiteral("There is no file dialog on this device."));
         co_return std::nullopt;
     }
-    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QStringLiteral("Product photo"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Product photo"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(PhotoPick::nameFilter());
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    auto* answer = new Answer;
+    QObject::connect(dialog, &QFileDialog::finished, answer, [answer, dialog](int result) {
+        const QStringList files = dialog->selectedFiles();
+        answer->give(result == QDialog::Accepted && !files.isEmpty()
+                         ? std::optional<QString>(files.constFirst())
+                         : std::nullopt);
+    });
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    if (!answer->given) co_await qCoro(answer, &Answer::ready);
+    const std::optional<QString> path = answer->path;
+    answer->deleteLater();
+    dialog->deleteLater();
+    co_return path;
 }
 
 PhotoPick::Dialog& dialog() {
@@ -87,3 +109,5 @@ QCoro::Task<std::optional<QString>> pickPhotoBase64() {
 }
 
 }  // namespace PhotoPick
+
+#include "photo_pick.moc"

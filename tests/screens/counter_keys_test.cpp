@@ -11,6 +11,7 @@
 
 #include <ostream>
 
+#include "auth_support.h"
 #include "backup/vault.h"
 #include "doc_tools.h"
 #include "kit/printing.h"
@@ -105,6 +106,39 @@ protected:
     QQmlApplicationEngine m_engine;
     QQuickWindow* m_window = nullptr;
 };
+
+// Tab walks the new bill in reading order: the barcode row, each card and its remove button, the
+// customer, the payment chips, the save button, and the bar's back arrow last; Backtab the
+// other way round.
+TEST_F(CounterKeys, TabWalksTheBillInReadingOrder) {
+    auth_test::actAsOwner();
+    Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+    ASSERT_TRUE(waitFor("HomeScreen"));
+    press(Qt::Key_F2);
+    ASSERT_TRUE(waitFor("NewSaleScreen"));
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    type(QStringLiteral("4400021"));
+    press(Qt::Key_Return);
+    QStringList forth{focused()};
+    for (int i = 0; i < 20; ++i) {
+        press(Qt::Key_Tab);
+        if (focused() == forth.constFirst()) break;
+        forth.push_back(focused());
+    }
+    EXPECT_EQ(forth.join(QStringLiteral(" | ")).toStdString(),
+              "[barcode] | Scan with camera | Search by name (F3) | Slim Jeans  32  | "
+              "One less (Delete) | Customer details (optional) | Cash | UPI | Card | Credit | "
+              "Save Bill  \u20B91,999.00 | Back (Esc)");
+    // Backtab from the barcode field: the same stops from the last to the second.
+    QStringList back{focused()};
+    for (int i = 0; i < 20; ++i) {
+        press(Qt::Key_Backtab);
+        if (focused() == back.constFirst()) break;
+        back.insert(1, focused());
+    }
+    EXPECT_EQ(back, forth);
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
 
 TEST_F(CounterKeys, ABillFromScanToTheBillsList) {
     type(QStringLiteral("tamsel"));

@@ -638,6 +638,15 @@ int main(int argc, char** argv) {
                      flick->setProperty("contentY", 420);
              }
          }},
+        {"update-dialog",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(
+                 QStringLiteral("UpdateDialog"),
+                 {{"infoText", R"({"build":42,"version":"1.0.42","notes":"Bills print faster on )"
+                               R"(thermal rolls.\nThe stock screen remembers its filter.",)"
+                               R"("winSha256":"ab","key":"desktop 42"})"}});
+         }},
         {"users",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);

@@ -716,7 +716,8 @@ void Page::place(BlockPtr block, double x, double top, double w) {
     });
 }
 
-QByteArray write(const std::vector<Page>& pages, const QString& title) {
+QByteArray write(const std::vector<Page>& pages, const QString& title,
+                 const std::function<void(int page, int pages)>& onPage) {
     HaruErrors errors;
     std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocDeleter> doc(
         HPDF_New(recordError, &errors));
@@ -734,6 +735,7 @@ QByteArray write(const std::vector<Page>& pages, const QString& title) {
         canvas.setPage(p, page.height);
         for (const PageOp& op : page.ops)
             op(canvas, i + 1, count);
+        if (onPage) onPage(i + 1, count);
     }
     HPDF_SaveToStream(doc.get());
     QByteArray bytes(static_cast<qsizetype>(HPDF_GetStreamSize(doc.get())), Qt::Uninitialized);

@@ -163,8 +163,10 @@ struct Page {
     void place(BlockPtr block, double x, double top, double width);
 };
 
-// The PDF file of the pages.
-QByteArray write(const std::vector<Page>& pages, const QString& title);
+// The PDF file of the pages. onPage, when given, hears of each page drawn (1-based) and may
+// throw to stop.
+QByteArray write(const std::vector<Page>& pages, const QString& title,
+                 const std::function<void(int page, int pages)>& onPage = {});
 
 // Pages of one width and height, filled from top to bottom by a flow of blocks.
 class Flow {

@@ -256,6 +256,12 @@ TEST_F(BackupTest, TheStreamedFileIsTheDocumentWhateverFormTheLinesStandIn) {
     EXPECT_EQ(size, bytes.size());
     EXPECT_EQ(bytes, Backup::fileBytes());
     EXPECT_EQ(Backup::parseDocument(bytes)["products"].size(), 6u);
+    // A snapshot writes the same text, and keeps it while later commits land.
+    const auto snapshot = Backup::DocumentSnapshot::take();
+    Db::save(Db::products, {{"name", "Later"}});
+    std::string fromSnapshot;
+    snapshot.write([&](std::string_view piece) { fromSnapshot += piece; });
+    EXPECT_EQ(QByteArray::fromStdString(fromSnapshot), bytes);
 
     // A file that can't be written says so and leaves nothing behind.
     const QString nowhere = m_other.filePath(QStringLiteral("no-folder/backup.json"));

@@ -88,8 +88,8 @@ TEST_F(ReportTest, ThePeriodTakesBothEndDaysWhateverTheTime) {
     saveSale(docs::sale({{"E", "", "", "6109", 1, 100, 0}}), "2025-03-15");
     const Report r = Report::load(march1, march31);
     QStringList names;
-    for (const Record& s : r.sales())
-        names << textField(s["items"][0], "name");
+    for (const Report::Sale& s : r.sales())
+        names << textOf(s.items[0].name);
     EXPECT_EQ(names, (QStringList{"B", "E", "C"}));
 }
 
@@ -98,10 +98,9 @@ TEST_F(ReportTest, FiguresOfABusyMonth) {
     const Report r = Report::load(march1, march31);
     const auto& s = r.sales();
     ASSERT_EQ(r.bills(), 3);
-    const double grand = s[0]["grandTotal"].get<double>() + s[1]["grandTotal"].get<double>() +
-                         s[2]["grandTotal"].get<double>();
+    const double grand = s[0].grandTotal + s[1].grandTotal + s[2].grandTotal;
     EXPECT_DOUBLE_EQ(r.sale(), grand);
-    EXPECT_DOUBLE_EQ(r.igst(), s[1]["igst"].get<double>());
+    EXPECT_DOUBLE_EQ(r.igst(), s[1].igst);
     EXPECT_DOUBLE_EQ(r.inputGst(), 590);
     EXPECT_DOUBLE_EQ(r.gstPayable(), gst::r2(r.outputGst() - 590));
     EXPECT_DOUBLE_EQ(r.purchase(), 10500);
@@ -271,7 +270,7 @@ TEST_F(ReportTest, SpreadsheetHasSevenSheetsWithTheRecords) {
         {"('ZELMAR CLOTHING', '01 Mar 2025 to 31 Mar 2025')", "('GSTIN', '24ABCDE1234F1Z5')",
          "(None, None)", "('Sale bills', 3)", "('   Other', ", "# Sales",
          "('10-03-2025', 'INV-16', None, '9825012345', None, 'Inter-state', " +
-             shortestNumber(s[1]["taxable"].get<double>()),
+             shortestNumber(s[1].taxable),
          "('Total', None, None, None, None, None, " + shortestNumber(gst::r2(r.saleTaxable())),
          "# Sale items", "('02-03-2025', 'INV-15', 'Cotton Shirt', 'M', 'Red', '6105', 2, 499",
          "# HSN summary", "('5007', 18, 1, ", "# Purchases",
