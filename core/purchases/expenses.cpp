@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "clock.h"
+#include "number_input.h"
 #include "ui_text.h"
 #include "users/auth.h"
 
@@ -48,13 +49,13 @@ Record EntryDraft::record() const {
     Record r = Record::object();
     if (m_id) r["id"] = *m_id;
     r["date"] = Db::dayKey(date);
-    r["amount"] = ui::numOf(amount);
+    r["amount"] = ui::typedOrZero(amount);
     r["mode"] = utf8(mode);
     r["note"] = utf8(note.trimmed());
     if (m_general) {
         r["item"] = utf8(item.trimmed());
         r["vendor"] = utf8(vendor.trimmed());
-        r["gst"] = ui::numOf(gst);
+        r["gst"] = ui::typedOrZero(gst);
     } else {
         r["category"] = utf8(m_category);
     }
@@ -69,6 +70,6 @@ Record EntryDraft::record() const {
 }
 
 std::optional<std::int64_t> EntryDraft::save() const {
-    if (ui::numOf(amount) <= 0) return std::nullopt;
+    if (ui::typedOrZero(amount) <= 0) return std::nullopt;
     return Db::save(store(), record());
 }

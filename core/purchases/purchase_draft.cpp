@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "errors.h"
+#include "number_input.h"
 #include "purchases/purchases.h"
 #include "sales/gst.h"
 #include "stock/products.h"
@@ -33,9 +34,10 @@ Record PurchaseDraft::scanned(const QString& code) {
 
 bool PurchaseDraft::addItem(const Record& variant, const QString& pieces, const QString& rate,
                             const QString& gstRate) {
-    const double qty = ui::numOf(pieces);
+    const double qty = ui::typedOrZero(pieces);
     if (qty <= 0) return false;
-    m_lines.push_back(Db::purchaseLine(variant, qty, ui::numOf(rate), ui::numOf(gstRate)));
+    m_lines.push_back(
+        Db::purchaseLine(variant, qty, ui::typedOrZero(rate), ui::typedOrZero(gstRate)));
     return true;
 }
 
@@ -65,7 +67,7 @@ Record PurchaseDraft::record() const {
     p["taxable"] = gst::r2(taxable);
     p["tax"] = gst::r2(tax);
     p["total"] = gst::r2(taxable + tax);
-    p["paid"] = ui::numOf(paid);
+    p["paid"] = ui::typedOrZero(paid);
     p["note"] = utf8(note.trimmed());
     const auto& user = Auth::user();
     p["createdBy"] = user ? user->value("username", Record()) : Record();

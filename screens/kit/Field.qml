@@ -1,5 +1,6 @@
-// A dense text field with a floating label: "number" takes decimals without a sign, `obscured`
-// shows a dot for each character, one line unless `lines` asks for more.
+// A dense text field with a floating label: "number" takes decimals without a sign (with
+// thousands commas, as in 1,299.50), `obscured` shows a dot for each character, one line unless
+// `lines` asks for more. `error` shows under the field in red, in place of the hint.
 import QtQuick
 import Zelmar
 
@@ -9,6 +10,7 @@ Item {
     property string label: ""
     property alias text: input.text
     property string hint: ""
+    property string error: ""
     property bool number: false
     property bool obscured: false
     property int lines: 1
@@ -28,7 +30,7 @@ Item {
         radius: Theme.smallRadius
         color: Theme.card
         border.width: input.activeFocus ? 2 : 1
-        border.color: input.activeFocus ? Theme.seed : Theme.border
+        border.color: root.error !== "" ? Theme.danger : input.activeFocus ? Theme.seed : Theme.border
 
         Text {
             id: floating
@@ -70,7 +72,7 @@ Item {
 
             RegularExpressionValidator {
                 id: decimals
-                regularExpression: /[0-9]*[.]?[0-9]*/
+                regularExpression: /[0-9,]*[.]?[0-9]*/
             }
         }
     }
@@ -80,10 +82,10 @@ Item {
         anchors.top: box.bottom
         anchors.leftMargin: 14
         anchors.topMargin: 2
-        visible: root.hint !== ""
-        text: root.hint
+        visible: text !== ""
+        text: root.error !== "" ? root.error : root.hint
         font.family: Theme.font
-        font.pixelSize: 11
-        color: Theme.muted
+        font.pixelSize: Theme.badgeSize
+        color: root.error !== "" ? Theme.danger : Theme.muted
     }
 }

@@ -29,6 +29,11 @@
 #include "kit/date_range.h"
 #include "kit/document_preview.h"
 #include "kit/shell.h"
+#include "purchases/expenses_state.h"
+#include "purchases/new_purchase_state.h"
+#include "purchases/purchases.h"
+#include "purchases/purchases_state.h"
+#include "purchases/suppliers_state.h"
 #include "sales/bill_draft.h"
 #include "sales/gst.h"
 #include "sales/sale_record.h"
@@ -222,6 +227,94 @@ void makeDemoShop(const QString& folder) {
     });
 }
 
+// The back office of the demo shop: suppliers, purchase bills of early March 2025 (stored as
+// they stand, without moving the catalogue's stock), expenses and general purchases.
+void makeDemoBackOffice() {
+    const char* suppliers[][4] = {
+        {"Kapaswala Mills", "9825012345", "24AAACK1234F1Z5", "Ring Road, Surat"},
+        {"Neelkanth Weaves", "9898011122", "24AABCN5678K1Z2", "Manek Chowk, Ahmedabad"},
+        {"Indigo Lane Traders", "", "", "Gandhi Road, Ahmedabad"},
+    };
+    Db::transaction([&](Db::Txn& txn) {
+        for (const auto& [name, phone, gstin, address] : suppliers) {
+            Record s = Record::object();
+            s["name"] = name;
+            s["phone"] = phone;
+            s["gstin"] = gstin;
+            s["address"] = address;
+            Db::put(txn, Db::suppliers, std::nullopt, s);
+        }
+        auto line = [](std::int64_t variant, double qty, double rate, double gstRate) {
+            Record v = *Db::get(Db::variants, variant);
+            v["id"] = variant;
+            v["product"] = *Db::get(Db::products, wholeNumber(v["productId"]).value());
+            return Db::purchaseLine(v, qty, rate, gstRate);
+        };
+        const std::tuple<const char*, int, const char*, const char*, std::vector<Record>, double>
+            bills[] = {
+                {"2025-03-01",
+                 1,
+                 "Kapaswala Mills",
+                 "KM-2207",
+                 {line(1, 10, 520, 5), line(2, 8, 520, 5)},
+                 5000},
+                {"2025-03-03", 2, "Neelkanth Weaves", "NW/118", {line(4, 12, 760, 5)}, 9576},
+                {"2025-03-04", 0, "", "", {line(6, 6, 1150, 12)}, 0},
+            };
+        for (const auto& [day, supplierId, name, billNo, items, paid] : bills) {
+            double taxable = 0, tax = 0;
+            for (const Record& l : items) {
+                taxable += l["taxable"].get<double>();
+                tax += l["tax"].get<double>();
+            }
+            Record p = Record::object();
+            p["date"] = day;
+            p["supplierId"] = supplierId ? Record(supplierId) : Record();
+            p["supplierName"] = name;
+            p["billNo"] = billNo;
+            p["items"] = Record(items);
+            p["taxable"] = gst::r2(taxable);
+            p["tax"] = gst::r2(tax);
+            p["total"] = gst::r2(taxable + tax);
+            p["paid"] = paid;
+            p["note"] = "";
+            p["createdBy"] = "tamsel";
+            Db::put(txn, Db::purchases, std::nullopt, p);
+        }
+        const char* expenses[][5] = {
+            {"2025-03-01", "Rent", "25000", "Bank", "March rent"},
+            {"2025-03-02", "Tea & Snacks", "180", "Cash", ""},
+            {"2025-03-04", "Electricity", "3420.5", "UPI", "Meter 4471"},
+        };
+        for (const auto& [day, category, amount, mode, note] : expenses) {
+            Record e = Record::object();
+            e["date"] = day;
+            e["amount"] = std::stod(amount);
+            e["mode"] = mode;
+            e["note"] = note;
+            e["category"] = category;
+            e["createdBy"] = "tamsel";
+            Db::put(txn, Db::expenses, std::nullopt, e);
+        }
+        const char* general[][6] = {
+            {"2025-03-02", "Hangers (100)", "Shree Plastics", "1180", "180", "Cash"},
+            {"2025-03-05", "Carry bags", "Patel Packaging", "2360", "360", "UPI"},
+        };
+        for (const auto& [day, item, vendor, amount, gstPaid, mode] : general) {
+            Record g = Record::object();
+            g["date"] = day;
+            g["amount"] = std::stod(amount);
+            g["mode"] = mode;
+            g["note"] = "";
+            g["item"] = item;
+            g["vendor"] = vendor;
+            g["gst"] = std::stod(gstPaid);
+            g["createdBy"] = "tamsel";
+            Db::put(txn, Db::general, std::nullopt, g);
+        }
+    });
+}
+
 // The page on top of the window's navigator, to call the functions a screen offers.
 QObject* findScreen(QQuickItem* item, const char* type) {
     if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type)))
@@ -255,6 +348,13 @@ QVariantMap storedSale(const char* invoiceNo) {
     for (const Record& sale : Db::all(Db::sales))
         if (sale["invoiceNo"] == invoiceNo) return saleToVariant(sale);
     return {};
+}
+
+// The state a back-office screen on top of the window draws.
+template <typename State>
+State* screenState(QQuickWindow& window, const char* screen, const char* property) {
+    QObject* page = topScreen(window, screen);
+    return page ? qobject_cast<State*>(page->property(property).value<QObject*>()) : nullptr;
 }
 
 void showHome() {
@@ -310,6 +410,7 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     if (!data.isValid()) return 1;
     makeDemoShop(data.path());
+    makeDemoBackOffice();
     const std::int64_t demoStaff = addDemoUsers();
     // Pictures of a fixed day, so that the period texts are the same in every run.
     Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(10, 12)));
@@ -607,6 +708,86 @@ int main(int argc, char** argv) {
              settle(500);
              if (QObject* screen = topScreen(window, "EwayScreen"))
                  QMetaObject::invokeMethod(screen->property("eway").value<QObject*>(), "saveJson");
+         }},
+        {"purchases",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("PurchasesScreen"));
+             settle(400);
+             if (auto* s = screenState<PurchasesState>(window, "PurchasesScreen", "purchases"))
+                 s->toggle(1);
+         }},
+        {"new-purchase",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("NewPurchaseScreen"));
+             settle(400);
+             auto* s = screenState<NewPurchaseState>(window, "NewPurchaseScreen", "purchase");
+             if (!s) return;
+             s->useSupplier(2);
+             s->setBillNo(QStringLiteral("NW/121"));
+             for (const auto& [variant, pieces, rate] :
+                  {std::tuple{4, "6", "760"}, std::tuple{5, "4", "1,180"}}) {
+                 s->pickVariant(variant);
+                 s->item()->setPieces(QString::fromLatin1(pieces));
+                 s->item()->setRate(QString::fromLatin1(rate));
+                 s->addItem();
+             }
+             s->setPaid(QStringLiteral("5,000"));
+             settle(400);
+         }},
+        {"add-item",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("NewPurchaseScreen"));
+             settle(400);
+             if (auto* s = screenState<NewPurchaseState>(window, "NewPurchaseScreen", "purchase"))
+                 s->scan(QStringLiteral("20000001"));
+         }},
+        {"suppliers",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SuppliersScreen"));
+         }},
+        {"suppliers-select",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SuppliersScreen"), {{"select", true}});
+         }},
+        {"supplier-edit",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SuppliersScreen"));
+             settle(400);
+             if (auto* s = screenState<SuppliersState>(window, "SuppliersScreen", "suppliers"))
+                 s->tap(1);
+         }},
+        {"expenses",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ExpensesScreen"), {{"kind", "expense"}});
+         }},
+        {"expense-edit",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ExpensesScreen"), {{"kind", "expense"}});
+             settle(400);
+             if (auto* s = screenState<ExpensesState>(window, "ExpensesScreen", "book")) s->tap(0);
+         }},
+        {"general-purchases",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ExpensesScreen"), {{"kind", "general"}});
+         }},
+        {"general-purchase-new",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("ExpensesScreen"), {{"kind", "general"}});
+             settle(400);
+             if (auto* s = screenState<ExpensesState>(window, "ExpensesScreen", "book")) {
+                 s->add();
+                 s->editor()->setAmount(QStringLiteral("12..5"));
+             }
          }},
         {"kit", [](QQuickWindow&) {}, kGallery},
         {"date-picker",
