@@ -1,7 +1,6 @@
 // "Backup": the computer folder, the Google Sheet backup and the backup file, each button run
 // through the screen's runner with the busy bar; restores only for admins and the owner.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Zelmar
 
