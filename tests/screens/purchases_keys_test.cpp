@@ -15,12 +15,6 @@
 
 namespace {
 
-void spin(int milliseconds = 30) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 class PurchasesKeys : public FreshDb {
 protected:
     void SetUp() override {
@@ -53,11 +47,7 @@ protected:
         QTest::keyClick(m_window, static_cast<Qt::Key>(k), modifiers);
         spin();
     }
-    void type(const char* text) {
-        for (const char* c = text; *c; ++c)
-            QTest::keyClick(m_window, *c);
-        spin();
-    }
+    void type(const char* text) { typeKeys(m_window, QString::fromLatin1(text)); }
     // The label of the field, or the text or tooltip of the control, that holds the keyboard.
     QString focused() {
         QQuickItem* item = m_window->activeFocusItem();

@@ -19,12 +19,6 @@
 
 namespace {
 
-void spin(int milliseconds = 30) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 class ReportsKeys : public FreshDb {
 protected:
     void SetUp() override {

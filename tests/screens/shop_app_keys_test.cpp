@@ -25,12 +25,6 @@ static void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-void spin(int milliseconds = 30) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 bool startsWith(const QObject* object, const char* type) {
     return QString::fromLatin1(object->metaObject()->className()).startsWith(QLatin1String(type));
 }
@@ -89,11 +83,7 @@ protected:
         QTest::keyClick(m_window, static_cast<Qt::Key>(k), modifiers);
         spin();
     }
-    void type(const char* text) {
-        for (const char* c = text; *c; ++c)
-            QTest::keyClick(m_window, *c);
-        spin();
-    }
+    void type(const char* text) { typeKeys(m_window, QString::fromLatin1(text)); }
     // What holds the keyboard, as staff would name it: a control's tooltip or text, the search
     // field, the cards.
     QString focused() {

@@ -102,11 +102,7 @@ protected:
         QTest::keyClick(m_window, static_cast<Qt::Key>(k), modifiers);
         wait();
     }
-    void type(const QString& text) {
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-        wait();
-    }
+    void type(const QString& text) { typeKeys(m_window, text); }
     // The control that holds the keyboard, by the words staff see on it: a field's label, a
     // button's text or tooltip.
     QString focused() {

@@ -2,9 +2,11 @@
 // staff would.
 #pragma once
 
+#include <QEventLoop>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 // Loads ShopApp into the engine, shows its window and waits until it is active; nullptr when any
 // of that failed.
@@ -17,4 +19,18 @@ inline QQuickWindow* openShopWindow(QQmlApplicationEngine& engine) {
     window->show();
     window->requestActivate();
     return QTest::qWaitForWindowActive(window) ? window : nullptr;
+}
+
+// Lets the event loop run for a while, so that page motion ends and queued answers land.
+inline void spin(int milliseconds = 30) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Types the text key by key into the window, as a keyboard or a hand scanner does.
+inline void typeKeys(QQuickWindow* window, const QString& text) {
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+    spin();
 }
