@@ -942,7 +942,9 @@ void Replacement::putInPlace() {
     fresh->file = std::move(m->file);
     s.live = std::move(fresh);
     s.opened = ++s.clock;
-    m->old.reset();
+    // The old file's bytes and index are a whole shop's worth of memory to give back: that is
+    // done on a thread of its own (nothing else uses them but snapshots, which hold their own).
+    std::thread([old = std::move(m->old)]() mutable { old.reset(); }).detach();
     loadSettings();
     if (s.dataChangedHook) s.dataChangedHook();
 }

@@ -54,9 +54,9 @@ Page {
     }
     Rectangle {
         z: 2
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.margins: 10
+        // At the right edge of the column, just under the bar.
+        x: (parent.width + root.bodyWidth) / 2 - width
+        y: 10
         visible: root.busy && root.progress >= 0
         width: percent.implicitWidth + 20
         height: percent.implicitHeight + 8
@@ -67,7 +67,7 @@ Page {
         CaptionText {
             id: percent
             anchors.centerIn: parent
-            text: Math.round(root.progress * 100) + " %"
+            text: Math.round(root.progress * 100) + " % done"
         }
     }
 

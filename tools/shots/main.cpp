@@ -401,7 +401,7 @@ int main(int argc, char** argv) {
     Offscreen::prepare();
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::cerr << "usage: zelmar-shots OUTDIR\n";
+        std::cerr << "usage: zelmar-shots OUTDIR [SCENE-NAME-PART]\n";
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -638,6 +638,16 @@ int main(int argc, char** argv) {
                      flick->setProperty("contentY", 420);
              }
          }},
+        {"backup-restoring",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "BackupScreen")) {
+                 page->setProperty("busy", true);
+                 page->setProperty("progress", 0.42);
+             }
+         }},
         {"update-dialog",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
@@ -802,6 +812,8 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const Size& size : kSizes) {
         for (const Scene& scene : scenes) {
+            // A second argument renders only the scenes whose names contain it.
+            if (argc > 2 && !QLatin1String(scene.name).contains(QLatin1String(argv[2]))) continue;
             Auth::setUser(std::nullopt);
             QQmlApplicationEngine engine;
             engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // where the module's files are
