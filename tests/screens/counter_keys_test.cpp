@@ -3,6 +3,7 @@
 // printed with Ctrl+P, back, and the bill found again in the bills list by a part of the
 // customer's mobile.
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -19,6 +20,7 @@
 #include "qml_warnings.h"
 #include "sales/cart.h"
 #include "shop_window.h"
+#include "store/settings.h"
 #include "test_support.h"
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -250,6 +252,46 @@ TEST_F(CounterKeys, ABillFromScanToTheBillsList) {
     ASSERT_EQ(bills->rowCount(), 1);
     EXPECT_EQ(bills->data(bills->index(0, 0), Qt::UserRole + 1).toString(),
               QStringLiteral("INV-1  Asha Rao"));
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
+// With a UPI ID, the "UPI" chip opens the QR code for the bill's total: the window as the
+// customer sees it reads back as the payment link; Escape closes only the dialog.
+TEST_F(CounterKeys, TheUpiChipShowsTheCodeToScan) {
+    Db::saveSettings(Record{{"upiId", "zelmar@okbank"}, {"upiName", "Zelmar Clothing"}});
+    auth_test::actAsOwner();
+    Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+    ASSERT_TRUE(waitFor("HomeScreen"));
+    press(Qt::Key_F2);
+    ASSERT_TRUE(waitFor("NewSaleScreen"));
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    type(QStringLiteral("4400021"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(tabTo(QStringLiteral("UPI")));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(focused(), QStringLiteral("Close"));
+    QQuickItem* qr = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem* item : m_window->findChildren<QQuickItem*>())
+            if (item->objectName() == QLatin1String("upiQr") &&
+                item->property("status").toInt() == 1)
+                qr = item;
+        return qr && qr->height() > 100;
+    })) << (qr ? qr->height() : -1)
+        << " " << m_window->height();
+    QTest::qWait(300);  // the dialog's opening motion ends
+    const QImage shown = m_window->grabWindow().convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::Result read = ZXing::ReadBarcode(
+        ZXing::ImageView(shown.constBits(), shown.width(), shown.height(), ZXing::ImageFormat::Lum,
+                         static_cast<int>(shown.bytesPerLine())),
+        hints);
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(read.text(), "upi://pay?pa=zelmar@okbank&pn=Zelmar%20Clothing&am=1999.00&cu=INR");
+    press(Qt::Key_Escape);
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    EXPECT_TRUE(waitFor("NewSaleScreen"));
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
