@@ -104,6 +104,19 @@ protected:
         return ::testing::AssertionFailure() << passed.join(QStringLiteral(" | ")).toStdString();
     }
 
+    // Logged in as the owner, F2 from the home screen: a new bill with the barcode field ready.
+    ::testing::AssertionResult ownerOnANewBill() {
+        auth_test::actAsOwner();
+        Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+        if (!waitFor("HomeScreen")) return ::testing::AssertionFailure() << "no home screen";
+        press(Qt::Key_F2);
+        if (!waitFor("NewSaleScreen")) return ::testing::AssertionFailure() << "no new bill";
+        if (!QTest::qWaitFor([&] { return focused() == QLatin1String("[barcode]"); }))
+            return ::testing::AssertionFailure()
+                   << "the keyboard is on " << focused().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     QmlWarnings m_warnings;
     QQmlApplicationEngine m_engine;
     QQuickWindow* m_window = nullptr;
@@ -113,12 +126,7 @@ protected:
 // customer, the payment chips, the save button, and the bar's back arrow last; Backtab the
 // other way round.
 TEST_F(CounterKeys, TabWalksTheBillInReadingOrder) {
-    auth_test::actAsOwner();
-    Shell::instance().replace(QStringLiteral("HomeScreen"), {});
-    ASSERT_TRUE(waitFor("HomeScreen"));
-    press(Qt::Key_F2);
-    ASSERT_TRUE(waitFor("NewSaleScreen"));
-    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    ASSERT_TRUE(ownerOnANewBill());
     type(QStringLiteral("4400021"));
     press(Qt::Key_Return);
     QStringList forth{focused()};
@@ -259,12 +267,7 @@ TEST_F(CounterKeys, ABillFromScanToTheBillsList) {
 // customer sees it reads back as the payment link; Escape closes only the dialog.
 TEST_F(CounterKeys, TheUpiChipShowsTheCodeToScan) {
     Db::saveSettings(Record{{"upiId", "zelmar@okbank"}, {"upiName", "Zelmar Clothing"}});
-    auth_test::actAsOwner();
-    Shell::instance().replace(QStringLiteral("HomeScreen"), {});
-    ASSERT_TRUE(waitFor("HomeScreen"));
-    press(Qt::Key_F2);
-    ASSERT_TRUE(waitFor("NewSaleScreen"));
-    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    ASSERT_TRUE(ownerOnANewBill());
     type(QStringLiteral("4400021"));
     press(Qt::Key_Return);
     ASSERT_TRUE(tabTo(QStringLiteral("UPI")));
@@ -280,15 +283,8 @@ TEST_F(CounterKeys, TheUpiChipShowsTheCodeToScan) {
     })) << (qr ? qr->height() : -1)
         << " " << m_window->height();
     QTest::qWait(300);  // the dialog's opening motion ends
-    const QImage shown = m_window->grabWindow().convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::Result read = ZXing::ReadBarcode(
-        ZXing::ImageView(shown.constBits(), shown.width(), shown.height(), ZXing::ImageFormat::Lum,
-                         static_cast<int>(shown.bytesPerLine())),
-        hints);
-    ASSERT_TRUE(read.isValid());
-    EXPECT_EQ(read.text(), "upi://pay?pa=zelmar@okbank&pn=Zelmar%20Clothing&am=1999.00&cu=INR");
+    EXPECT_EQ(docs::readQr(m_window->grabWindow()),
+              "upi://pay?pa=zelmar@okbank&pn=Zelmar%20Clothing&am=1999.00&cu=INR");
     press(Qt::Key_Escape);
     QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
     EXPECT_TRUE(waitFor("NewSaleScreen"));

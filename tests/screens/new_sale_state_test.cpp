@@ -1,17 +1,14 @@
 // The new bill's state as the counter drives it: scans, the line cards, starting lines from the
 // cart or an order, the totals' rows, and a save that fails and is tried again.
-#ifndef ZX_USE_UTF8
-#define ZX_USE_UTF8 1
-#endif
 #include "sales/new_sale_state.h"
 
-#include <ZXing/ReadBarcode.h>
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "doc_tools.h"
 #include "kit/shell.h"
 #include "sales/cart.h"
 #include "sales/sale_view_state.h"
@@ -46,14 +43,7 @@ QString qrText(const QString& source) {
     if (!source.startsWith(lead)) return QStringLiteral("(no picture)");
     QImage image;
     image.loadFromData(QByteArray::fromBase64(source.mid(lead.size()).toLatin1()), "PNG");
-    image = image.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::Result result = ZXing::ReadBarcode(
-        ZXing::ImageView(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
-                         static_cast<int>(image.bytesPerLine())),
-        hints);
-    return result.isValid() ? QString::fromStdString(result.text()) : QStringLiteral("(unread)");
+    return QString::fromStdString(docs::readQr(image));
 }
 
 class NewSaleStateTest : public FreshDb {

@@ -165,6 +165,19 @@ inline int countOf(const QString& haystack, const QString& needle) {
     return static_cast<int>(haystack.count(needle));
 }
 
+// The text of the QR code that zxing finds in the picture, as a phone's camera would; "" when
+// there is none it can read.
+inline std::string readQr(const QImage& picture) {
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::Result result = ZXing::ReadBarcode(
+        ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                         static_cast<int>(gray.bytesPerLine())),
+        hints);
+    return result.isValid() ? result.text() : std::string();
+}
+
 // The codes zxing reads from page `page` of the PDF rendered at 300 dpi (into `work`), one per
 // cell of a grid of columns × rows over the page, as a scanner reads printed labels; Code 128
 // unless another format is asked for.

@@ -1,14 +1,12 @@
 // UPI payments: which IDs are accepted, the payee a shop's settings give, and the payment link
 // read back through its QR code as a payment app reads it.
-#ifndef ZX_USE_UTF8
-#define ZX_USE_UTF8 1
-#endif
 #include "sales/upi.h"
 
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include "doc_tools.h"
 
 namespace {
 
@@ -55,15 +53,9 @@ TEST(Upi, LinkEncodesEveryValue) {
 TEST(Upi, TheQrImageReadsBackAsTheLink) {
     const QString link = upi::payLink({"zelmar@okbank", "Zelmar Clothing"}, 2598, "INV-15");
     for (int scale : {2, 8}) {
-        const QImage image = upi::qrImage(upi::qrCode(link), scale);
-        ZXing::DecodeHints hints;
-        hints.setFormats(ZXing::BarcodeFormat::QRCode);
-        const ZXing::Result result = ZXing::ReadBarcode(
-            ZXing::ImageView(image.constBits(), image.width(), image.height(),
-                             ZXing::ImageFormat::Lum, static_cast<int>(image.bytesPerLine())),
-            hints);
-        ASSERT_TRUE(result.isValid()) << scale;
-        EXPECT_EQ(QString::fromStdString(result.text()), link);
+        EXPECT_EQ(QString::fromStdString(docs::readQr(upi::qrImage(upi::qrCode(link), scale))),
+                  link)
+            << scale;
     }
 }
 
