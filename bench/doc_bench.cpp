@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include "bench_support.h"
+#include "documents/gstr1.h"
 #include "documents/pdfs/pdfs.h"
 #include "documents/report.h"
 #include "sales/gst.h"
@@ -231,6 +232,48 @@ void BM_ReportXlsxMemory(benchmark::State& state) {
     exportMemory(state, "--xlsx");
 }
 
+// The month's GSTR-1 file over the busiest month of the fixture, with its bills of a wrong GSTIN
+// reported as unregistered, beside that month's report data measured in the same run.
+void BM_Gstr1BusiestMonth(benchmark::State& state) {
+    shop();
+    QDate busiest;
+    std::size_t most = 0;
+    const auto snap = Db::snapshot();
+    for (QDate m(shop().yearStart.year() - 6, 1, 1); m.year() <= shop().yearStart.year() + 6;
+         m = m.addMonths(1)) {
+        const std::size_t bills =
+            snap->texts(Db::sales, Db::dateRange(m, m.addMonths(1).addDays(-1))).size();
+        if (bills > most) {
+            most = bills;
+            busiest = m;
+        }
+    }
+    const QDate last = busiest.addMonths(1).addDays(-1);
+    std::vector<double> loads;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Stopwatch::now();
+        const Report r = Report::load(busiest, last);
+        benchmark::DoNotOptimize(r.bills());
+        loads.push_back(secondsSince(start));
+    }
+    const Timing base{median(loads) * 1000, 0};
+    Record settings = Db::settings();
+    settings["gstin"] = "27AAPFU0939F1ZV";
+    int bills = 0;
+    const Timing t = timed(state, [&] {
+        const Gstr1 g = Gstr1::build(*Db::snapshot(), settings, busiest, last);
+        bills = g.bills();
+        benchmark::DoNotOptimize(g.problems(true).size());
+        return g.json(true);
+    });
+    figures().push_back({"GSTR-1 file, busiest month", format("%.2f ms", t.ms),
+                         format("%.2f ms", base.ms), t.ms / base.ms, 2,
+                         std::to_string(bills) + " bills of " +
+                             busiest.toString("MMM yyyy").toStdString() +
+                             ": Gstr1::build, its problems and its file vs Report::load of "
+                             "that month"});
+}
+
 BENCHMARK(BM_BlankPdf)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InvoiceA4)
     ->Arg(5)
@@ -245,5 +288,6 @@ BENCHMARK(BM_ReportPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_ReportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportPdfMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReportXlsxMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Gstr1BusiestMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

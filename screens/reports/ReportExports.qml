@@ -1,4 +1,5 @@
-// The two export buttons side by side, and while one runs, what it is making and how far.
+// The export buttons side by side (spreadsheet, PDF, the month's GSTR-1 file), and while one
+// runs, what it is making and how far.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -34,6 +35,16 @@ ColumnLayout {
             text: "PDF"
             enabled: root.reports.loaded && !root.reports.exporting
             onClicked: root.reports.exportPdf()
+        }
+        PillButton {
+            objectName: "gstr1Button"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            tonal: true
+            iconName: "bill"
+            text: "GSTR-1 file"
+            enabled: root.reports.loaded && !root.reports.makingGstr1
+            onClicked: root.reports.exportGstr1()
         }
     }
     ProgressBar {
