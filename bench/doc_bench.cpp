@@ -237,35 +237,37 @@ void BM_ReportXlsxMemory(benchmark::State& state) {
 void BM_Gstr1BusiestMonth(benchmark::State& state) {
     shop();
     QDate busiest;
-    std::size_t most = 0;
-    const auto snap = Db::snapshot();
+    int most = 0;
     for (QDate m(shop().yearStart.year() - 6, 1, 1); m.year() <= shop().yearStart.year() + 6;
          m = m.addMonths(1)) {
-        const std::size_t bills =
-            snap->texts(Db::sales, Db::dateRange(m, m.addMonths(1).addDays(-1))).size();
+        const int bills = Report::load(m, m.addMonths(1).addDays(-1)).bills();
         if (bills > most) {
             most = bills;
             busiest = m;
         }
     }
     const QDate last = busiest.addMonths(1).addDays(-1);
-    std::vector<double> loads;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Stopwatch::now();
+    Record settings = Db::settings();
+    settings["gstin"] = "27AAPFU0939F1ZV";
+    // Each file right after a load of the report, so that both see the same load of a shared
+    // machine.
+    std::vector<double> loads, files;
+    int bills = 0;
+    for (auto _ : state) {
+        auto start = Stopwatch::now();
         const Report r = Report::load(busiest, last);
         benchmark::DoNotOptimize(r.bills());
         loads.push_back(secondsSince(start));
-    }
-    const Timing base{median(loads) * 1000, 0};
-    Record settings = Db::settings();
-    settings["gstin"] = "27AAPFU0939F1ZV";
-    int bills = 0;
-    const Timing t = timed(state, [&] {
+        start = Stopwatch::now();
         const Gstr1 g = Gstr1::build(*Db::snapshot(), settings, busiest, last);
-        bills = g.bills();
         benchmark::DoNotOptimize(g.problems(true).size());
-        return g.json(true);
-    });
+        const QByteArray file = g.json(true);
+        files.push_back(secondsSince(start));
+        state.SetIterationTime(files.back());
+        benchmark::DoNotOptimize(file.data());
+        bills = g.bills();
+    }
+    const Timing t{median(files) * 1000, 0}, base{median(loads) * 1000, 0};
     figures().push_back({"GSTR-1 file, busiest month", format("%.2f ms", t.ms),
                          format("%.2f ms", base.ms), t.ms / base.ms, 2,
                          std::to_string(bills) + " bills of " +
@@ -288,6 +290,6 @@ BENCHMARK(BM_ReportPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_ReportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportPdfMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReportXlsxMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Gstr1BusiestMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Gstr1BusiestMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace

@@ -81,6 +81,16 @@ std::string stringOf(Element e) {
     return {};
 }
 
+std::string trimmed(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
 double numberOf(Element e) {
     double v = 0;
     return e.get_double().get(v) ? 0 : v;
@@ -100,7 +110,7 @@ Gstr1::Line lineOf(Object item) {
         if (k == "name")
             line.name = stringOf(field.value);
         else if (k == "hsn")
-            line.hsn = QString::fromStdString(stringOf(field.value)).trimmed().toStdString();
+            line.hsn = trimmed(stringOf(field.value));
         else if (k == "gstRate")
             line.rate = numberOf(field.value);
         else if (k == "qty")
@@ -123,7 +133,9 @@ Gstr1::Bill billOf(Object o) {
         } else if (k == "invoiceNo") {
             bill.invoiceNo = stringOf(v);
         } else if (k == "customerGstin") {
-            bill.gstin = QString::fromStdString(stringOf(v)).trimmed().toUpper().toStdString();
+            bill.gstin = trimmed(stringOf(v));
+            for (char& c : bill.gstin)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         } else if (k == "interState") {
             bool inter = false;
             bill.interState = !v.get(inter) && inter;
@@ -200,6 +212,12 @@ std::vector<std::string> deletedBills(const Db::Snapshot& snapshot, QDate from, 
     for (auto& [date, number] : found)
         out.push_back(std::move(number));
     return out;
+}
+
+// 4 to 8 digits, as the portal takes HSN codes of goods.
+bool hsnCode(const std::string& text) {
+    return text.size() >= 4 && text.size() <= 8 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The rates the portal lists.
@@ -377,52 +395,58 @@ Record hsnData(const HsnRows& rows) {
 // (INV-, INV-3-). Every number from its lowest to its highest was issued; those that are not
 // live bills now were cancelled, whether they wait in the recycle bin or were purged from it.
 Record documents(const std::vector<Gstr1::Bill>& bills, const std::vector<std::string>& deleted) {
-    struct Series {
-        std::map<std::int64_t, std::string> numbers;  // issued, with their texts
-        std::set<std::int64_t> live;
-        std::set<std::string> others;  // numbers without trailing digits
-        std::set<std::string> othersLive;
+    struct Number {
+        std::string prefix;
+        std::optional<std::int64_t> n;  // none for a number without trailing digits
+        std::string text;
+        bool live = false;
     };
-    std::map<std::string, Series> series;
-    const auto add = [&](const std::string& number, bool live) {
-        std::size_t digits = number.size();
-        while (digits > 0 && number[digits - 1] >= '0' && number[digits - 1] <= '9')
+    std::vector<Number> numbers;
+    numbers.reserve(bills.size() + deleted.size());
+    const auto add = [&](const std::string& text, bool live) {
+        if (text.empty()) return;
+        std::size_t digits = text.size();
+        while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9')
             --digits;
-        Series& s = series[number.substr(0, digits)];
+        Number number{text.substr(0, digits), std::nullopt, text, live};
         // Up to 18 digits read as a number; a longer run counts as a number of its own.
-        if (digits == number.size() || number.size() - digits > 18) {
-            s.others.insert(number);
-            if (live) s.othersLive.insert(number);
-            return;
+        if (digits < text.size() && text.size() - digits <= 18) {
+            number.n = std::stoll(text.substr(digits));
+        } else {
+            number.prefix = text;
         }
-        const std::int64_t n = std::stoll(number.substr(digits));
-        s.numbers.emplace(n, number);
-        if (live) s.live.insert(n);
+        numbers.push_back(std::move(number));
     };
     for (const Gstr1::Bill& b : bills)
-        if (!b.invoiceNo.empty()) add(b.invoiceNo, true);
-    for (const std::string& number : deleted)
-        if (!number.empty()) add(number, false);
+        add(b.invoiceNo, true);
+    for (const std::string& text : deleted)
+        add(text, false);
+    // A live bill first among equal numbers, so that a number counts once and as live.
+    std::sort(numbers.begin(), numbers.end(), [](const Number& a, const Number& b) {
+        // (std::nullopt sorts first: a number without digits is a series of its own.)
+        return std::tie(a.prefix, a.n, b.live) < std::tie(b.prefix, b.n, a.live);
+    });
 
     Record docs = Record::array();
     std::int64_t num = 0;
-    const auto row = [&](const std::string& from, const std::string& to, std::int64_t total,
-                         std::int64_t issued) {
+    for (std::size_t first = 0; first < numbers.size();) {
+        std::size_t end = first;
+        std::int64_t issued = 0;
+        for (; end < numbers.size() && numbers[end].prefix == numbers[first].prefix &&
+               numbers[end].n.has_value() == numbers[first].n.has_value();
+             ++end)
+            if (numbers[end].live && (end == first || numbers[end].n != numbers[end - 1].n))
+                ++issued;
+        const Number& low = numbers[first];
+        const Number& high = numbers[end - 1];
+        const std::int64_t total = low.n ? *high.n - *low.n + 1 : 1;
         docs.push_back(Record{{"num", ++num},
-                              {"from", from},
-                              {"to", to},
+                              {"from", low.text},
+                              {"to", high.text},
                               {"totnum", total},
-                              {"cancel", total - issued},
-                              {"net_issue", issued}});
-    };
-    for (const auto& [prefix, s] : series) {
-        if (!s.numbers.empty()) {
-            const auto& [low, lowText] = *s.numbers.begin();
-            const auto& [high, highText] = *s.numbers.rbegin();
-            row(lowText, highText, high - low + 1, static_cast<std::int64_t>(s.live.size()));
-        }
-        for (const std::string& number : s.others)
-            row(number, number, 1, s.othersLive.count(number) ? 1 : 0);
+                              {"cancel", total - std::min(issued, total)},
+                              {"net_issue", std::min(issued, total)}});
+        first = end;
     }
     Record det = Record::array();
     if (!docs.empty()) det.push_back(Record{{"doc_num", 1}, {"docs", std::move(docs)}});
@@ -479,18 +503,26 @@ std::vector<Gstr1::Problem> Gstr1::problems(bool asUnregistered) const {
         if (p.pos.empty())
             out.push_back({number, QStringLiteral("inter-state bill without the customer's state "
                                                   "(choose the State on its e-way bill form)")});
+        // The portal takes IGST exactly when the place of supply is another state.
+        if (p.section == Section::B2B && (p.pos == twoDigits(m_shopState)) == bill.interState)
+            out.push_back(
+                {number, bill.interState
+                             ? QStringLiteral("the customer GSTIN is of your state but the bill "
+                                              "has IGST (make the bill again without inter-state)")
+                             : QStringLiteral("the customer GSTIN is of another state but the "
+                                              "bill has CGST+SGST (make the bill again as "
+                                              "inter-state)")});
         std::set<std::string> named;
         for (const Line& line : bill.lines) {
-            const QString name =
-                QLatin1Char('"') + QString::fromStdString(line.name) + QLatin1Char('"');
-            static const QRegularExpression code(QStringLiteral("^[0-9]{4,8}$"));
-            if (!code.match(QString::fromStdString(line.hsn)).hasMatch() &&
-                named.insert(line.name).second)
-                out.push_back({number, QStringLiteral("HSN code missing or wrong for ") + name +
+            const auto quoted = [&line] {
+                return QLatin1Char('"') + QString::fromStdString(line.name) + QLatin1Char('"');
+            };
+            if (!hsnCode(line.hsn) && named.insert(line.name).second)
+                out.push_back({number, QStringLiteral("HSN code missing or wrong for ") + quoted() +
                                            QStringLiteral(" (4 to 8 digits)")});
             if (!listedRate(line.rate))
                 out.push_back({number, QStringLiteral("GST rate ") + QString::number(line.rate) +
-                                           QStringLiteral("% of ") + name +
+                                           QStringLiteral("% of ") + quoted() +
                                            QStringLiteral(" is not a rate of the portal")});
         }
     }
@@ -507,24 +539,24 @@ QByteArray Gstr1::json(bool asUnregistered) const {
     for (const Bill& bill : m_bills) {
         const Placed p = place(bill, m_shopState, asUnregistered);
         if (p.section == Section::Left) continue;
-        Record inv = Record::object();
-        inv["inum"] = bill.invoiceNo;
-        inv["idt"] = portalDay(bill.date);
-        inv["val"] = gst::r2(bill.grandTotal);
-        if (p.section == Section::B2B) {
-            inv["pos"] = p.pos;
-            inv["rchrg"] = "N";
-            inv["inv_typ"] = "R";
-            inv["itms"] = items(bill);
-            auto [it, added] = b2b.try_emplace(bill.gstin, Record::array());
-            it->second.push_back(std::move(inv));
-        } else if (p.section == Section::B2CL) {
-            inv["itms"] = items(bill);
-            auto [it, added] = b2cl.try_emplace(p.pos, Record::array());
-            it->second.push_back(std::move(inv));
-        } else {
+        if (p.section == Section::B2CS) {
             for (const auto& [rate, sum] : byRate(bill))
                 b2cs[{p.pos, rate}].add(sum.taxable, sum.tax, bill.interState);
+        } else {
+            Record inv = Record::object();
+            inv["inum"] = bill.invoiceNo;
+            inv["idt"] = portalDay(bill.date);
+            inv["val"] = gst::r2(bill.grandTotal);
+            if (p.section == Section::B2B) {
+                inv["pos"] = p.pos;
+                inv["rchrg"] = "N";
+                inv["inv_typ"] = "R";
+            }
+            inv["itms"] = items(bill);
+            auto [it, added] =
+                (p.section == Section::B2B ? b2b : b2cl)
+                    .try_emplace(p.section == Section::B2B ? bill.gstin : p.pos, Record::array());
+            it->second.push_back(std::move(inv));
         }
         addLines(p.section == Section::B2B || !split ? hsnB2b : hsnB2c, bill);
     }

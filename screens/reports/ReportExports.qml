@@ -12,9 +12,16 @@ ColumnLayout {
 
     spacing: 8
 
-    RowLayout {
+    // Three in a row; on a phone the GSTR-1 file takes a row of its own under the other two.
+    GridLayout {
+        id: buttons
+
+        readonly property bool narrow: root.width < 480
+
         Layout.fillWidth: true
-        spacing: Theme.gap
+        columns: buttons.narrow ? 2 : 3
+        columnSpacing: Theme.gap
+        rowSpacing: Theme.gap
 
         PillButton {
             objectName: "excelButton"
@@ -40,6 +47,7 @@ ColumnLayout {
             objectName: "gstr1Button"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
+            Layout.columnSpan: buttons.narrow ? 2 : 1
             tonal: true
             iconName: "bill"
             text: "GSTR-1 file"

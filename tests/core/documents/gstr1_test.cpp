@@ -150,6 +150,8 @@ TEST_F(Gstr1Test, BillsTheFileCannotCarryAreListedWithTheirReason) {
     odd["date"] = "2025-03-06";
     odd["items"][0]["gstRate"] = 10;
     Db::save(Db::sales, odd);
+    bill("INV-5", "2025-03-07", {polo}, false, otherStateGstin);  // CGST+SGST to Karnataka
+    bill("INV-6", "2025-03-08", {polo}, true, customerGstin);     // IGST within Gujarat
     const auto problems = month(2025, 3).problems(true);
     std::vector<std::pair<QString, QString>> listed;
     for (const auto& p : problems) {
@@ -163,6 +165,12 @@ TEST_F(Gstr1Test, BillsTheFileCannotCarryAreListedWithTheirReason) {
                           {"INV-2", "HSN code missing or wrong for \"Scarf\" (4 to 8 digits)"},
                           {"INV-3", "HSN code missing or wrong for \"Belt\" (4 to 8 digits)"},
                           {"INV-4", "GST rate 10% of \"Polo Shirt\" is not a rate of the portal"},
+                          {"INV-5",
+                           "the customer GSTIN is of another state but the bill has "
+                           "CGST+SGST (make the bill again as inter-state)"},
+                          {"INV-6",
+                           "the customer GSTIN is of your state but the bill has IGST "
+                           "(make the bill again without inter-state)"},
                       }));
 }
 
