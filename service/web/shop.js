@@ -27,7 +27,9 @@
   const itemText = (product, variant) => [product.name, variantText(variant)].filter(Boolean).join(', ');
   // Lower case without accents, so "kurta" finds "Kurtá" and "KURTA".
   const folded = (text) => String(text || '').toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  const counting = new Intl.NumberFormat('en-IN');
   const pageSize = 24;
+  const firstCards = 12;
   const sorts = ['new', 'price-up', 'price-down', 'name'];
   const cartKey = 'zelmar-cart:' + (base || '/');
 
@@ -76,18 +78,36 @@
   }
 
   // Typing replaces the entry its first key made, so Back leaves the search as a whole; every
-  // other choice is an entry of its own.
+  // other choice is an entry of its own. The browser takes a while to note an address, so while
+  // the customer types the results come first and the address a moment later.
+  let typed = null;
   function go(change, how) {
+    // What was typed just before keeps its own entry.
+    if (typed !== null && how !== 'type') noteTyped();
     Object.assign(state, change);
-    const address = addressOf(state);
-    if (address !== location.pathname + location.search) {
-      const typing = how === 'type';
-      const replace = how === 'replace' || (typing && history.state && history.state.typing);
-      // A product opened from the list goes back to it with Back, where it was left.
-      const fromList = Boolean(change.p) && view === 'catalogue';
-      history[replace ? 'replaceState' : 'pushState']({ typing, fromList }, '', address);
+    if (how === 'type') {
+      clearTimeout(typed);
+      render();
+      typed = setTimeout(noteTyped, 300);
+      return;
     }
+    note(how, Boolean(change.p) && view === 'catalogue');
     render();
+  }
+
+  function noteTyped() {
+    clearTimeout(typed);
+    typed = null;
+    note('type', false);
+  }
+
+  function note(how, fromList) {
+    const address = addressOf(state);
+    if (address === location.pathname + location.search) return;
+    const typing = how === 'type';
+    const replace = how === 'replace' || (typing && history.state && history.state.typing);
+    // A product opened from the list goes back to it with Back, where it was left.
+    history[replace ? 'replaceState' : 'pushState']({ typing, fromList }, '', address);
   }
 
   function render() {
@@ -98,6 +118,7 @@
       return;
     }
     const back = view !== 'catalogue';
+    document.title = (catalogue.shop && catalogue.shop.name) || 'Online shop';
     drawControls();
     drawList();
     show('catalogue');
@@ -109,7 +130,8 @@
   async function load() {
     show('loading');
     try {
-      const reply = await fetch(base + '/shop/catalogue.json', { cache: 'no-cache' });
+      // Started by the page's preload already; the service answers 304 to a copy that is current.
+      const reply = await fetch(base + '/shop/catalogue.json');
       const data = await reply.json();
       if (!data.ok) throw new Error(data.error || 'The shop could not be loaded.');
       take(data);
@@ -135,14 +157,22 @@
     byId = new Map(products.map((p) => [p.id, p]));
     byVariant = new Map();
     for (const product of products) for (const variant of product.variants) byVariant.set(variant.id, { product, variant });
-    const names = new Intl.Collator('en-IN', { sensitivity: 'base', numeric: true });
-    ordered = {
-      new: products,
-      'price-up': [...products].sort((a, b) => a.low - b.low || a.index - b.index),
-      'price-down': [...products].sort((a, b) => b.low - a.low || a.index - b.index),
-      name: [...products].sort((a, b) => names.compare(a.name, b.name) || a.index - b.index),
-    };
+    ordered = { new: products };
     cards.clear();
+  }
+
+  // The products in a sort's order, sorted the first time that sort is asked for.
+  function inOrder(sort) {
+    if (!ordered[sort]) {
+      const names = new Intl.Collator('en-IN', { sensitivity: 'base', numeric: true });
+      const compare = {
+        'price-up': (a, b) => a.low - b.low,
+        'price-down': (a, b) => b.low - a.low,
+        name: (a, b) => names.compare(a.name, b.name),
+      }[sort];
+      ordered[sort] = [...products].sort((a, b) => compare(a, b) || a.index - b.index);
+    }
+    return ordered[sort];
   }
 
   function drawShop() {
@@ -195,7 +225,7 @@
 
   function matching() {
     const words = folded(state.q).split(/\s+/).filter(Boolean);
-    return ordered[state.sort].filter((p) => (!state.c || p.category === state.c) &&
+    return inOrder(state.sort).filter((p) => (!state.c || p.category === state.c) &&
       (!state.stock || p.inStock) && words.every((w) => p.text.includes(w)));
   }
 
@@ -203,17 +233,20 @@
     found = matching();
     shown = 0;
     $('products').replaceChildren();
-    more();
+    // The frame after a key shows what fits on the screen; the rest of the page follows as the
+    // end of the list comes near.
+    more(firstCards);
     const all = products.length;
-    const count = found.length === all ? all + (all === 1 ? ' product' : ' products')
-      : found.length + ' of ' + all + ' products';
+    const number = (n) => counting.format(n);
+    const count = found.length === all ? number(all) + (all === 1 ? ' product' : ' products')
+      : number(found.length) + ' of ' + number(all) + ' products';
     $('result-count').textContent = all ? count : '';
     $('empty').hidden = all > 0;
     $('no-match').hidden = all === 0 || found.length > 0;
   }
 
-  function more() {
-    const next = found.slice(shown, shown + pageSize);
+  function more(count) {
+    const next = found.slice(shown, shown + (typeof count === 'number' ? count : pageSize));
     // The first row or two are on screen at once; the rest load as they come near.
     $('products').append(...next.map((p, i) => card(p, shown + i)));
     shown += next.length;
@@ -374,12 +407,12 @@
       cart.set(entry.v, line);
     }
     saveCart();
-    notice(changes.length ? 'Your cart has changed since your last visit. ' + changes.join(' ') : '');
+    notice(changes);
   }
 
-  function notice(text) {
-    $('cart-notice-text').textContent = text;
-    $('cart-notice').hidden = !text;
+  function notice(changes) {
+    $('cart-notice-list').replaceChildren(...changes.map((text) => el('li', { textContent: text })));
+    $('cart-notice').hidden = changes.length === 0;
   }
 
   function cartTotal() {
@@ -511,27 +544,30 @@
   $('clear').addEventListener('click', () => go({ q: '', c: '', stock: false, p: null }));
   $('more').addEventListener('click', more);
   if ('IntersectionObserver' in window) {
-    new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting) && view === 'catalogue') more();
-    }, { rootMargin: '600px 0px' }).observe($('more-row'));
+    const watch = new IntersectionObserver((entries) => {
+      if (!entries.some((e) => e.isIntersecting) || view !== 'catalogue') return;
+      more();
+      // Looked at again, so a row still near the screen brings the next page too.
+      watch.unobserve($('more-row'));
+      watch.observe($('more-row'));
+    }, { rootMargin: '600px 0px' });
+    watch.observe($('more-row'));
   }
   $('detail-add').addEventListener('click', addChosen);
   $('detail-back').addEventListener('click', closeDetail);
   $('missing-back').addEventListener('click', () => go({ p: null }));
-  $('cart-notice-ok').addEventListener('click', () => notice(''));
+  $('cart-notice-ok').addEventListener('click', () => notice([]));
   $('cart-button').addEventListener('click', openCart);
   $('close-cart').addEventListener('click', closeCart);
   $('sheet').addEventListener('click', (e) => { if (e.target === $('sheet')) closeCart(); });
   $('order-form').addEventListener('submit', placeOrder);
   $('order-form').addEventListener('input', () => formError(''));
   $('retry').addEventListener('click', load);
-  $('again').addEventListener('click', () => {
-    document.title = (catalogue && catalogue.shop && catalogue.shop.name) || 'Online shop';
-    load();
-  });
+  $('again').addEventListener('click', load);
   window.addEventListener('popstate', () => {
+    clearTimeout(typed);
+    typed = null;
     readAddress();
-    if (!state.p && catalogue && catalogue.shop && catalogue.shop.name) document.title = catalogue.shop.name;
     render();
   });
   document.addEventListener('keydown', (e) => {

@@ -5,6 +5,8 @@
 //             → {"variants": {"Cotton Kurta M": id, ...}}
 //   many N    N invented products with photos (five sizes each, some sold out), the online
 //             shop on, sync set up and joined → {"products": N, "variants": count}
+//   change    a day in the shop: Linen Shirt M White down to 1, Denim Jacket L Blue sold, the
+//             variant Printed Tee S Black deleted; synced → {"ok": true}
 //   sync      → {"orders": [every order record]}
 //   close     turns the online shop off and syncs → {"ok": true}
 //
@@ -20,6 +22,7 @@
 #include "await_task.h"
 #include "errors.h"
 #include "online/sync.h"
+#include "sales/sales.h"
 #include "store/db.h"
 #include "store/settings.h"
 
@@ -90,6 +93,11 @@ Record prepare() {
          "T-shirts",
          photo(QColor(40, 44, 52), QColor(236, 233, 226), false),
          {{"S", "Black", 449, 10}, {"M", "Black", 449, 10}, {"L", "Black", 449, 10}}},
+        {"Wool Shawl",
+         "Kesarwood",
+         "Shawls",
+         photo(QColor(120, 120, 124), QColor(228, 224, 236), true),
+         {{"Free", "Grey", 1799, 0}}},
         {"Linen Shirt",
          "Zelmar",
          "Shirts",
@@ -160,39 +168,59 @@ Record many(int count) {
     const char* brands[] = {"Zelmar", "Kesarwood", "Ambertide", "Surnila", "Dhaaga Lane"};
     const char* sizes[] = {"S", "M", "L", "XL", "XXL"};
     int variants = 0;
-    for (int i = 0; i < count; ++i) {
-        const int kind = (i * 7 + i / 10) % 10;
-        const int colour = (i * 3 + kind) % 10;
-        const std::string name = std::string(looks[i % 12]) + " " + colours[colour] + " " +
-                                 kinds[kind].first + " " + std::to_string(100 + i);
-        Record p{{"name", name},
-                 {"category", categories[kind]},
-                 {"brand", brands[(i / 3) % 5]},
-                 {"hsn", "6109"},
-                 {"gst", -1},
-                 {"photo", photo(paints[colour], QColor(236 - kind * 4, 232, 224 - colour * 3),
-                                 kinds[kind].second)}};
-        const auto productId = Db::save(Db::products, p);
-        const int price = 299 + (i * 37) % 2700;
-        for (int s = 0; s < 5; ++s) {
-            // Every seventh product is sold out; others miss a size now and then.
-            const int qty = i % 7 == 3 ? 0 : ((i + s) % 4 == 0 ? 0 : 1 + (i + s) % 9);
-            Db::save(Db::variants, Record{{"productId", productId},
-                                          {"size", sizes[s]},
-                                          {"color", colours[colour]},
-                                          {"barcode", "MANY" + std::to_string(i * 10 + s)},
-                                          {"purchasePrice", price / 2},
-                                          {"salePrice", price + (s >= 3 ? 50 : 0)},
-                                          {"qty", qty}});
-            ++variants;
+    // One transaction: a single write to the disk instead of one per record.
+    Db::transaction([&](Db::Txn& txn) {
+        for (int i = 0; i < count; ++i) {
+            const int kind = (i * 7 + i / 10) % 10;
+            const int colour = (i + kind * 3) % 10;
+            const std::string name = std::string(looks[i % 12]) + " " + colours[colour] + " " +
+                                     kinds[kind].first + " " + std::to_string(100 + i);
+            Record p{{"name", name},
+                     {"category", categories[kind]},
+                     {"brand", brands[(i / 3) % 5]},
+                     {"hsn", "6109"},
+                     {"gst", -1},
+                     {"photo", photo(paints[colour], QColor(236 - kind * 4, 232, 224 - colour * 3),
+                                     kinds[kind].second)}};
+            const auto productId = Db::put(txn, Db::products, std::nullopt, p);
+            const int price = 299 + (i * 37) % 2700;
+            for (int s = 0; s < 5; ++s) {
+                // Every seventh product is sold out; others miss a size now and then.
+                const int qty = i % 7 == 3 ? 0 : ((i + s) % 4 == 0 ? 0 : 1 + (i + s) % 9);
+                Db::put(txn, Db::variants, std::nullopt,
+                        Record{{"productId", productId},
+                               {"size", sizes[s]},
+                               {"color", colours[colour]},
+                               {"barcode", "MANY" + std::to_string(i * 10 + s)},
+                               {"purchasePrice", price / 2},
+                               {"salePrice", price + (s >= 3 ? 50 : 0)},
+                               {"qty", qty}});
+                ++variants;
+            }
         }
-    }
+    });
     Db::saveSettings(Record{{"shopName", "ZELMAR CLOTHING"},
                             {"city", "Pune"},
                             {"phone", "98220 12345"},
                             {"storeOn", true}});
     startSync();
     return Record{{"products", count}, {"variants", variants}};
+}
+
+std::int64_t variantOf(const std::string& barcode) {
+    for (const Record& v : Db::all(Db::variants))
+        if (v.value("barcode", "") == barcode) return v["id"].get<std::int64_t>();
+    throw std::runtime_error("no variant " + barcode);
+}
+
+Record change() {
+    Db::transaction([](Db::Txn& txn) {
+        Db::_changeStock(txn, variantOf("Linen Shirt M White"), -3);
+        Db::_changeStock(txn, variantOf("Denim Jacket <Limited> L Blue"), -1);
+    });
+    Db::deleteRecord(Db::variants, variantOf("Printed Tee S Black"));
+    wait(Sync::run(true));
+    return Record{{"ok", true}};
 }
 
 Record syncAndList() {
@@ -220,6 +248,8 @@ int main(int argc, char** argv) {
             out = prepare();
         else if (command == "many" && argc == 5)
             out = many(std::stoi(argv[4]));
+        else if (command == "change")
+            out = change();
         else if (command == "sync")
             out = syncAndList();
         else if (command == "close") {
