@@ -64,6 +64,7 @@ Page {
     NewSaleState {
         id: billState
         onItemAdded: root.focusBarcode()
+        onUpiAsked: upiDialog.open()
     }
 
     Shortcut {
@@ -192,6 +193,11 @@ Page {
 
     EditLineDialog {
         id: editor
+        bill: root.bill
+        onClosed: root.focusBarcode()
+    }
+    UpiDialog {
+        id: upiDialog
         bill: root.bill
         onClosed: root.focusBarcode()
     }

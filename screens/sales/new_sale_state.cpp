@@ -2,14 +2,17 @@
 // it with the current settings, so an edit or a changed setting shows at once.
 #include "sales/new_sale_state.h"
 
+#include <QBuffer>
 #include <QPointer>
 
 #include "errors.h"
 #include "kit/shell.h"
 #include "sales/cart.h"
 #include "sales/sale_record.h"
+#include "sales/upi.h"
 #include "stock/products.h"
 #include "store/db.h"
+#include "store/settings.h"
 #include "ui_text.h"
 
 namespace {
@@ -100,6 +103,39 @@ void NewSaleState::setPaymentMode(const QString& mode) {
     m_draft.paymentMode = mode;
     m_modes.setChosen(mode);
     redraw();
+}
+
+void NewSaleState::choosePayment(const QString& mode) {
+    setPaymentMode(mode);
+    if (mode == QLatin1String("UPI") && !upiLink().isEmpty()) emit upiAsked();
+}
+
+QString NewSaleState::upiLink() const {
+    const auto payee = upi::payee(Db::settings());
+    const double amount = total("grandTotal");
+    if (!payee || amount <= 0) return {};
+    return upi::payLink(*payee, amount);
+}
+
+QString NewSaleState::upiPayee() const {
+    const auto payee = upi::payee(Db::settings());
+    if (!payee) return {};
+    return payee->name.isEmpty() ? payee->id : payee->name + QStringLiteral(" \u2022 ") + payee->id;
+}
+
+QString NewSaleState::upiQr() const {
+    const QString link = upiLink();
+    if (link.isEmpty()) return {};
+    if (link != m_qrLink) {
+        // Ten pixels a module: a phone camera reads it from across the counter.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        upi::qrImage(upi::qrCode(link), 10).save(&buffer, "PNG");
+        m_qrLink = link;
+        m_qrSource = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    }
+    return m_qrSource;
 }
 
 void NewSaleState::start() {

@@ -43,6 +43,12 @@ class NewSaleState : public QObject {
     Q_PROPERTY(QString totalText READ totalText NOTIFY billChanged)
     Q_PROPERTY(QString saveText READ saveText NOTIFY billChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    // The UPI QR code for the bill's total, as an image address, and the link it holds; both ""
+    // when the shop has no UPI ID or there is nothing to pay. The link has no bill number: the
+    // number is given only when the bill is saved.
+    Q_PROPERTY(QString upiQr READ upiQr NOTIFY billChanged)
+    Q_PROPERTY(QString upiLink READ upiLink NOTIFY billChanged)
+    Q_PROPERTY(QString upiPayee READ upiPayee NOTIFY billChanged)
 
 public:
     explicit NewSaleState(QObject* parent = nullptr);
@@ -74,9 +80,15 @@ public:
     QString totalText() const;
     QString saveText() const;
     bool saving() const { return m_saving; }
+    QString upiQr() const;
+    QString upiLink() const;
+    QString upiPayee() const;
 
     const BillDraft& draft() const { return m_draft; }
 
+    // A payment chip: the mode, and for "UPI" (also when chosen again) the QR code to scan when
+    // the shop has a UPI ID and the bill something to pay.
+    Q_INVOKABLE void choosePayment(const QString& mode);
     // Once the screen shows: the starting lines, in order, as if each were added.
     Q_INVOKABLE void start();
     // Enter in the barcode field (a hand scanner's code, or one typed).
@@ -107,6 +119,8 @@ signals:
     void savingChanged();
     // An item came back from the camera or the search: the barcode field takes the keyboard.
     void itemAdded();
+    // "UPI" was chosen: the dialog with the QR code opens.
+    void upiAsked();
 
 private:
     // The lines and totals drawn again from the draft.
@@ -123,4 +137,6 @@ private:
     bool m_started = false;
     bool m_saving = false;
     bool m_customerShown = false;
+    // The QR picture of the last link asked for, made again only when the link changes.
+    mutable QString m_qrLink, m_qrSource;
 };

@@ -3,6 +3,7 @@
 // printed with Ctrl+P, back, and the bill found again in the bills list by a part of the
 // customer's mobile.
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -19,6 +20,7 @@
 #include "qml_warnings.h"
 #include "sales/cart.h"
 #include "shop_window.h"
+#include "store/settings.h"
 #include "test_support.h"
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -102,6 +104,19 @@ protected:
         return ::testing::AssertionFailure() << passed.join(QStringLiteral(" | ")).toStdString();
     }
 
+    // Logged in as the owner, F2 from the home screen: a new bill with the barcode field ready.
+    ::testing::AssertionResult ownerOnANewBill() {
+        auth_test::actAsOwner();
+        Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+        if (!waitFor("HomeScreen")) return ::testing::AssertionFailure() << "no home screen";
+        press(Qt::Key_F2);
+        if (!waitFor("NewSaleScreen")) return ::testing::AssertionFailure() << "no new bill";
+        if (!QTest::qWaitFor([&] { return focused() == QLatin1String("[barcode]"); }))
+            return ::testing::AssertionFailure()
+                   << "the keyboard is on " << focused().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     QmlWarnings m_warnings;
     QQmlApplicationEngine m_engine;
     QQuickWindow* m_window = nullptr;
@@ -111,12 +126,7 @@ protected:
 // customer, the payment chips, the save button, and the bar's back arrow last; Backtab the
 // other way round.
 TEST_F(CounterKeys, TabWalksTheBillInReadingOrder) {
-    auth_test::actAsOwner();
-    Shell::instance().replace(QStringLiteral("HomeScreen"), {});
-    ASSERT_TRUE(waitFor("HomeScreen"));
-    press(Qt::Key_F2);
-    ASSERT_TRUE(waitFor("NewSaleScreen"));
-    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    ASSERT_TRUE(ownerOnANewBill());
     type(QStringLiteral("4400021"));
     press(Qt::Key_Return);
     QStringList forth{focused()};
@@ -250,6 +260,34 @@ TEST_F(CounterKeys, ABillFromScanToTheBillsList) {
     ASSERT_EQ(bills->rowCount(), 1);
     EXPECT_EQ(bills->data(bills->index(0, 0), Qt::UserRole + 1).toString(),
               QStringLiteral("INV-1  Asha Rao"));
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
+// With a UPI ID, the "UPI" chip opens the QR code for the bill's total: the window as the
+// customer sees it reads back as the payment link; Escape closes only the dialog.
+TEST_F(CounterKeys, TheUpiChipShowsTheCodeToScan) {
+    Db::saveSettings(Record{{"upiId", "zelmar@okbank"}, {"upiName", "Zelmar Clothing"}});
+    ASSERT_TRUE(ownerOnANewBill());
+    type(QStringLiteral("4400021"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(tabTo(QStringLiteral("UPI")));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(focused(), QStringLiteral("Close"));
+    QQuickItem* qr = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem* item : m_window->findChildren<QQuickItem*>())
+            if (item->objectName() == QLatin1String("upiQr") &&
+                item->property("status").toInt() == 1)
+                qr = item;
+        return qr && qr->height() > 100;
+    })) << (qr ? qr->height() : -1)
+        << " " << m_window->height();
+    QTest::qWait(300);  // the dialog's opening motion ends
+    EXPECT_EQ(docs::readQr(m_window->grabWindow()),
+              "upi://pay?pa=zelmar@okbank&pn=Zelmar%20Clothing&am=1999.00&cu=INR");
+    press(Qt::Key_Escape);
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    EXPECT_TRUE(waitFor("NewSaleScreen"));
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 

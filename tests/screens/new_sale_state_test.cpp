@@ -3,12 +3,17 @@
 #include "sales/new_sale_state.h"
 
 #include <QAbstractItemModelTester>
+#include <QImage>
 #include <QSignalSpy>
+#include <QUrl>
+#include <QUrlQuery>
 
+#include "doc_tools.h"
 #include "kit/shell.h"
 #include "sales/cart.h"
 #include "sales/sale_view_state.h"
 #include "stock/products.h"
+#include "store/settings.h"
 #include "test_support.h"
 
 namespace {
@@ -30,6 +35,15 @@ QVariantList start(std::initializer_list<std::pair<std::int64_t, int>> pairs) {
         lines.push_back(QVariantMap{{QStringLiteral("variantId"), QVariant::fromValue(variant)},
                                     {QStringLiteral("qty"), qty}});
     return lines;
+}
+
+// What a UPI app reads from an image address of the state: the decoded QR code's text.
+QString qrText(const QString& source) {
+    const QString lead = QStringLiteral("data:image/png;base64,");
+    if (!source.startsWith(lead)) return QStringLiteral("(no picture)");
+    QImage image;
+    image.loadFromData(QByteArray::fromBase64(source.mid(lead.size()).toLatin1()), "PNG");
+    return QString::fromStdString(docs::readQr(image));
 }
 
 class NewSaleStateTest : public FreshDb {
@@ -100,6 +114,38 @@ TEST_F(NewSaleStateTest, RemoveAndEditWorkOnTheCard) {
     EXPECT_EQ(bill.totalText(), QStringLiteral("\u20B91,800.00"));
     bill.removeLine(0);
     EXPECT_TRUE(bill.empty());
+}
+
+// "UPI" shows the QR code for the bill's total, also when chosen again, once the shop has a UPI
+// ID and the bill something to pay; the code follows the total and carries no bill number yet.
+TEST_F(NewSaleStateTest, UpiShowsTheQrCodeOfTheTotal) {
+    NewSaleState bill;
+    QSignalSpy asked(&bill, &NewSaleState::upiAsked);
+    bill.addBarcode(QStringLiteral("A1"));
+    bill.choosePayment(QStringLiteral("UPI"));
+    EXPECT_EQ(bill.paymentMode(), QStringLiteral("UPI"));
+    EXPECT_EQ(asked.count(), 0) << "no UPI ID, nothing changes";
+    EXPECT_EQ(bill.upiQr(), QString());
+
+    Db::saveSettings(Record{{"upiId", "zelmar@okbank"}, {"upiName", ""}});
+    NewSaleState empty;
+    QSignalSpy emptyAsked(&empty, &NewSaleState::upiAsked);
+    empty.choosePayment(QStringLiteral("UPI"));
+    EXPECT_EQ(emptyAsked.count(), 0) << "nothing to pay yet";
+
+    bill.choosePayment(QStringLiteral("UPI"));
+    bill.addBarcode(QStringLiteral("A1"));
+    EXPECT_EQ(asked.count(), 1);
+    const QUrlQuery query(QUrl(qrText(bill.upiQr())));
+    EXPECT_EQ(query.queryItemValue("pa", QUrl::FullyDecoded), "zelmar@okbank");
+    EXPECT_EQ(query.queryItemValue("pn", QUrl::FullyDecoded), "ZELMAR CLOTHING");
+    EXPECT_EQ(query.queryItemValue("am"), "2000.00") << "the code follows the total";
+    EXPECT_EQ(query.queryItemValue("cu"), "INR");
+    EXPECT_FALSE(query.hasQueryItem("tn"));
+    EXPECT_EQ(qrText(bill.upiQr()), bill.upiLink());
+    bill.choosePayment(QStringLiteral("Cash"));
+    bill.choosePayment(QStringLiteral("UPI"));
+    EXPECT_EQ(asked.count(), 2);
 }
 
 // The inter-state switch swaps CGST and SGST for IGST of the whole tax; the total stays.
