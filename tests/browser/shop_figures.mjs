@@ -7,41 +7,19 @@
 // ZELMAR_SERVICE_EXE and ZELMAR_SHOP_DEVICE_EXE name the programs (default: the build folder's),
 // ZELMAR_FIGURE_PRODUCTS the shop's size (2000), ZELMAR_FIGURE_RUNS the runs per figure (7).
 // Prints the README's rows.
-import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, delimiter, dirname } from 'node:path';
+import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { chromiumArgs, findChromium, startService } from './service.mjs';
 
 const top = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const serviceExe = process.env.ZELMAR_SERVICE_EXE || join(top, 'build/service/zelmar-service');
 const deviceExe = process.env.ZELMAR_SHOP_DEVICE_EXE || join(top, 'build/tests/browser/zelmar-shop-device');
 const productCount = Number(process.env.ZELMAR_FIGURE_PRODUCTS || 2000);
 const runs = Number(process.env.ZELMAR_FIGURE_RUNS || 7);
-
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (existsSync(join(dir, name))) return join(dir, name);
-    }
-  }
-  throw new Error('chromium is not on PATH');
-}
-
-function startService(folder) {
-  const child = spawn(serviceExe, ['--db', 'sqlite:' + join(folder, 'service.db'), '--port', '0'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('exit', (code) => reject(new Error('the service ended with ' + code)));
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const line = out.match(/listening on (\S+)/);
-      if (line) resolve({ child, root: line[1] });
-    });
-  });
-}
 
 // The baseline: fetches the catalogue, parses it and writes one line; typing filters the
 // products by name and writes their count. Nothing else.
@@ -131,7 +109,7 @@ const folder = mkdtempSync(join(tmpdir(), 'zelmar-figures-'));
 let service;
 let browser;
 try {
-  service = await startService(folder);
+  service = await startService(serviceExe, folder);
   const made = Date.now();
   execFileSync(deviceExe, [join(folder, 'device.db'), service.root, 'many', String(productCount)]);
   console.error(`fixture: ${productCount} products synced in ${((Date.now() - made) / 1000).toFixed(0)} s`);
@@ -144,9 +122,7 @@ try {
     catalogue = JSON.parse(plain);
   }
   browser = await chromium.launch({
-    executablePath: findChromium(), headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--disable-quic'],
+    executablePath: findChromium(), headless: true, args: chromiumArgs,
   });
   const devices = [
     { name: 'phone 390 × 844, 2× pixels, CPU slowed 4×', viewport: { width: 390, height: 844 }, scale: 2, mobile: true, cpu: 4 },

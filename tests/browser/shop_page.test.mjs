@@ -5,41 +5,16 @@
 // shows them a page at a time. Screenshots of phone and desktop sizes go to ZELMAR_SHOTS.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, delimiter } from 'node:path';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { chromiumArgs, findChromium, startService } from './service.mjs';
 
 const serviceExe = process.env.ZELMAR_SERVICE_EXE;
 const deviceExe = process.env.ZELMAR_SHOP_DEVICE_EXE;
 const shots = process.env.ZELMAR_SHOTS || join(tmpdir(), 'zelmar-shop-shots');
-
-// Users' browsers may live elsewhere than Debian's: the first chromium on PATH.
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const path = join(dir, name);
-      if (existsSync(path)) return path;
-    }
-  }
-  throw new Error('chromium is not on PATH (Debian package chromium; scripts/install-deps installs it)');
-}
-
-// The service on a free loopback port, resolved with its root URL once it listens.
-function startService(folder) {
-  const child = spawn(serviceExe, ['--db', 'sqlite:' + join(folder, 'service.db'), '--port', '0'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('exit', (code) => reject(new Error('the service ended with ' + code)));
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const line = out.match(/listening on (\S+)/);
-      if (line) resolve({ child, root: line[1] });
-    });
-  });
-}
 
 function device(db, root, ...command) {
   return JSON.parse(execFileSync(deviceExe, [db, root, ...command], { encoding: 'utf8' }));
@@ -55,9 +30,7 @@ before(async () => {
   browser = await chromium.launch({
     executablePath: findChromium(),
     headless: true,
-    // The machine's network is closed: no background traffic, no first-run work.
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--disable-quic'],
+    args: chromiumArgs,
   });
 });
 
@@ -71,7 +44,7 @@ after(async () => {
 async function syncedShop(...prepare) {
   const folder = mkdtempSync(join(tmpdir(), 'zelmar-shop-'));
   folders.push(folder);
-  const service = await startService(folder);
+  const service = await startService(serviceExe, folder);
   services.push(service);
   const db = join(folder, 'device.db');
   const { variants } = device(db, service.root, ...(prepare.length ? prepare : ['prepare']));

@@ -38,6 +38,17 @@ Json variant(std::int64_t productId, const char* size, const char* color, Json p
     return v;
 }
 
+// The shop's settings as its device sends them; the secret is never for the page.
+Json settingsOf(bool storeOn, const std::string& secret = "never-on-the-page") {
+    Json settings = Json::object();
+    settings["shopName"] = "ZELMAR CLOTHING";
+    settings["city"] = "Pune";
+    settings["phone"] = "020 2553 0000";
+    settings["storeOn"] = storeOn;
+    settings["sheetSecret"] = secret;
+    return settings;
+}
+
 Json order(Json items) {
     Json o = Json::object();
     o["name"] = "Asha Rao";
@@ -104,14 +115,8 @@ protected:
     std::int64_t syncedShop(RawClient& c, bool storeOn = true) {
         EXPECT_TRUE(c.post("setup", Json{{"key", password}}).ok());
         m_device = c.connect(password);
-        Json settings = Json::object();
-        settings["shopName"] = "ZELMAR CLOTHING";
-        settings["city"] = "Pune";
-        settings["phone"] = "020 2553 0000";
-        settings["storeOn"] = storeOn;
-        settings["sheetSecret"] = "never-on-the-page";
         const Json ops = Json::array({
-            put("settings", 0, settings, 1),
+            put("settings", 0, settingsOf(storeOn), 1),
             put("products", 1,
                 {{"name", "Cotton Kurta"}, {"brand", "Zelmar"}, {"photo", photoText}}, 2),
             put("variants", 11, variant(1, "M", "Blue", 499, 3), 3),
@@ -530,18 +535,12 @@ TEST_P(ShopPageTest, AnUnchangedCatalogueIsNotSentAgain) {
             ->get_header_value("ETag");
     };
     const std::string before = tagNow();
-    Json settings = Json::object();
-    settings["shopName"] = "ZELMAR CLOTHING";
-    settings["city"] = "Pune";
-    settings["phone"] = "020 2553 0000";
-    settings["storeOn"] = true;
-    settings["sheetSecret"] = "changed";
-    ASSERT_TRUE(
-        c.sync(password, m_device, m_since,
-               Json::array(
-                   {put("sales", 1, {{"invoiceNo", "A1"}}, 12), put("settings", 0, settings, 13),
-                    put("variants", 21, variant(2, "M", "White", 279, 0), 14), qty(21, 30, 15)}))
-            .ok());
+    ASSERT_TRUE(c.sync(password, m_device, m_since,
+                       Json::array({put("sales", 1, {{"invoiceNo", "A1"}}, 12),
+                                    put("settings", 0, settingsOf(true, "changed"), 13),
+                                    put("variants", 21, variant(2, "M", "White", 279, 0), 14),
+                                    qty(21, 30, 15)}))
+                    .ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_EQ(tagNow(), before);
     // A price does show.
