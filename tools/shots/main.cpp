@@ -36,6 +36,7 @@
 #include "purchases/suppliers_state.h"
 #include "sales/bill_draft.h"
 #include "sales/gst.h"
+#include "sales/held_bills.h"
 #include "sales/new_sale_state.h"
 #include "sales/sale_record.h"
 #include "stock/products.h"
@@ -584,6 +585,28 @@ int main(int argc, char** argv) {
              settle(500);
              if (auto* s = screenState<NewSaleState>(window, "NewSaleScreen", "bill"))
                  s->choosePayment(QStringLiteral("UPI"));
+         }},
+        {"held-bills",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             // The same two held bills at every size.
+             for (const HeldBills::Entry& entry : HeldBills::list())
+                 HeldBills::discard(entry.id);
+             ui::push(QStringLiteral("NewSaleScreen"),
+                      {{"startLines", QVariantList{QVariantMap{{"variantId", 4}, {"qty", 2}}}},
+                       {"customerName", "Asha Rao"},
+                       {"customerNumber", "9876543210"}});
+             settle(500);
+             auto* s = screenState<NewSaleState>(window, "NewSaleScreen", "bill");
+             if (!s) return;
+             s->setPaymentMode(QStringLiteral("UPI"));
+             s->hold();
+             for (int variant : {1, 6, 9})
+                 s->addVariant(variant);
+             s->hold();
+             s->addVariant(2);
+             settle(300);
+             s->openHeld();
          }},
         {"variant-picker",
          [owner](QQuickWindow&) {
