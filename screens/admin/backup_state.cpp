@@ -116,9 +116,10 @@ QCoro::Task<> BackupState::runSetFolder(bool on) {
     if (m_busy || on == Vault::on()) co_return;
     setBusy(true);
     QPointer<BackupState> self(this);
-    if (on)
-        co_await Vault::phoneFolderOn(std::make_shared<ui::ScreenPrompts>(this));
-    else
+    if (on) {
+        auto prompts = std::make_shared<ui::ScreenPrompts>(this);  // not a temporary: GCC 12
+        co_await Vault::phoneFolderOn(std::move(prompts));
+    } else
         Vault::turnOff();
     if (!self) co_return;
     setBusy(false);
