@@ -672,6 +672,16 @@ int main(int argc, char** argv) {
                      flick->setProperty("contentY", 420);
              }
          }},
+        {"backup-restoring",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "BackupScreen")) {
+                 page->setProperty("busy", true);
+                 page->setProperty("progress", 0.42);
+             }
+         }},
         {"update-dialog",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
