@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include "bench_support.h"
+#include "documents/gstr1.h"
 #include "documents/pdfs/pdfs.h"
 #include "documents/report.h"
 #include "sales/gst.h"
@@ -258,6 +259,50 @@ void BM_ReportDataParts(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportDataParts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
+// The month's GSTR-1 file over the busiest month of the fixture, with its bills of a wrong GSTIN
+// reported as unregistered, beside that month's report data measured in the same run.
+void BM_Gstr1BusiestMonth(benchmark::State& state) {
+    shop();
+    QDate busiest;
+    int most = 0;
+    for (QDate m(shop().yearStart.year() - 6, 1, 1); m.year() <= shop().yearStart.year() + 6;
+         m = m.addMonths(1)) {
+        const int bills = Report::load(m, m.addMonths(1).addDays(-1)).bills();
+        if (bills > most) {
+            most = bills;
+            busiest = m;
+        }
+    }
+    const QDate last = busiest.addMonths(1).addDays(-1);
+    Record settings = Db::settings();
+    settings["gstin"] = "27AAPFU0939F1ZV";
+    // Each file right after a load of the report, so that both see the same load of a shared
+    // machine.
+    std::vector<double> loads, files;
+    int bills = 0;
+    for (auto _ : state) {
+        auto start = Stopwatch::now();
+        const Report r = Report::load(busiest, last);
+        benchmark::DoNotOptimize(r.bills());
+        loads.push_back(secondsSince(start));
+        start = Stopwatch::now();
+        const Gstr1 g = Gstr1::build(*Db::snapshot(), settings, busiest, last);
+        benchmark::DoNotOptimize(g.problems(true).size());
+        const QByteArray file = g.json(true);
+        files.push_back(secondsSince(start));
+        state.SetIterationTime(files.back());
+        benchmark::DoNotOptimize(file.data());
+        bills = g.bills();
+    }
+    const Timing t{median(files) * 1000, 0}, base{median(loads) * 1000, 0};
+    figures().push_back({"GSTR-1 file, busiest month", format("%.2f ms", t.ms),
+                         format("%.2f ms", base.ms), t.ms / base.ms, 2,
+                         std::to_string(bills) + " bills of " +
+                             busiest.toString("MMM yyyy").toStdString() +
+                             ": Gstr1::build, its problems and its file vs Report::load of "
+                             "that month"});
+}
+
 BENCHMARK(BM_BlankPdf)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InvoiceA4)
     ->Arg(5)
@@ -272,5 +317,6 @@ BENCHMARK(BM_ReportPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_ReportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportPdfMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReportXlsxMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Gstr1BusiestMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace

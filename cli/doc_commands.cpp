@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "documents/gstr1.h"
 #include "documents/pdfs/pdfs.h"
 #include "documents/report.h"
 #include "errors.h"
@@ -22,7 +23,8 @@ const char* const docUsage =
     "       zelmar-cli invoice DB INVOICE_NO [--format a4|80mm|58mm] -o FILE.pdf\n"
     "       zelmar-cli labels DB --barcode CODE[:COPIES]... -o FILE.pdf\n"
     "       zelmar-cli report DB --from YYYY-MM-DD --to YYYY-MM-DD (--pdf FILE | --xlsx FILE)\n"
-    "       zelmar-cli eway DB INVOICE_NO (--json FILE | --xlsx FILE)\n";
+    "       zelmar-cli eway DB INVOICE_NO (--json FILE | --xlsx FILE)\n"
+    "       zelmar-cli gstr1 DB --month YYYY-MM -o FILE.json [--as-unregistered]\n";
 
 namespace {
 
@@ -210,10 +212,50 @@ int eway(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+// The month's GSTR-1 file; bills it cannot carry are listed and nothing is written, unless the
+// only problems are customer GSTINs and the operator chose to report those bills as unregistered.
+int gstr1(std::vector<std::string> args, std::ostream& out) {
+    const auto flag = std::find(args.begin(), args.end(), "--as-unregistered");
+    const bool asUnregistered = flag != args.end();
+    if (asUnregistered) args.erase(flag);
+    const Options o = parse(args, {"--month", "-o"});
+    if (o.positional.size() != 1) throw Failure{"Give the database file"};
+    const std::string month = required(o, "--month");
+    const QDate first =
+        QDate::fromString(QString::fromStdString(month) + "-01", QStringLiteral("yyyy-MM-dd"));
+    if (!first.isValid() || month.size() != 7)
+        throw Failure{"Not a month: " + month + " (write it as YYYY-MM)"};
+    const std::string output = required(o, "-o");
+    openDatabase(o.positional[0]);
+    Gstr1 g = [&] {
+        try {
+            return Gstr1::build(first, first.addMonths(1).addDays(-1));
+        } catch (const UserError& e) {
+            throw Failure{e.what()};
+        }
+    }();
+    const auto problems = g.problems(asUnregistered);
+    if (!problems.empty()) {
+        for (const Gstr1::Problem& p : problems)
+            out << p.invoiceNo.toStdString() << ": " << p.reason.toStdString() << "\n";
+        const bool gstins = std::any_of(problems.begin(), problems.end(),
+                                        [](const Gstr1::Problem& p) { return p.gstin; });
+        out << "Nothing was written. Correct these bills"
+            << (gstins ? ", or add --as-unregistered to report the bills with a wrong GSTIN as "
+                         "sales to unregistered customers"
+                       : "")
+            << ".\n";
+        return 1;
+    }
+    writeOutput(output, g.json(asUnregistered), out);
+    return 0;
+}
+
 }  // namespace
 
 bool isDocCommand(const std::string& word) {
-    return word == "invoice" || word == "labels" || word == "report" || word == "eway";
+    return word == "invoice" || word == "labels" || word == "report" || word == "eway" ||
+           word == "gstr1";
 }
 
 int runDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -222,6 +264,7 @@ int runDocCommand(const std::vector<std::string>& args, std::ostream& out, std::
         if (args.at(0) == "labels") return labels(args, out);
         if (args.at(0) == "report") return report(args, out);
         if (args.at(0) == "eway") return eway(args, out);
+        if (args.at(0) == "gstr1") return gstr1(args, out);
     } catch (const Failure& f) {
         err << f.message << "\n";
         return 2;

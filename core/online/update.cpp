@@ -137,13 +137,16 @@ QCoro::Task<> installDesktopUpdate(Record info, Fraction progress) {
         // The download itself has no time limit: a slow line still gets there.
         Http::Request request{.url = url, .timeout = std::chrono::milliseconds(0)};
         request.method = QByteArrayLiteral("GET");
-        const Http::Reply reply = co_await Http::download(
-            std::move(request), file, [&progress](qint64 received, qint64 total) {
-                if (!progress) return;
-                progress(total > 0 ? std::optional<double>(static_cast<double>(received) /
-                                                           static_cast<double>(total))
-                                   : std::nullopt);
-            });
+        // A local, not a temporary in the co_await expression: GCC 12 destroys such temporaries
+        // twice when the awaited task throws.
+        Http::Progress onProgress = [&progress](qint64 received, qint64 total) {
+            if (!progress) return;
+            progress(total > 0 ? std::optional<double>(static_cast<double>(received) /
+                                                       static_cast<double>(total))
+                               : std::nullopt);
+        };
+        const Http::Reply reply =
+            co_await Http::download(std::move(request), file, std::move(onProgress));
         file.close();
         if (!reply.reached()) throw UserError(reply.errorText);
         if (reply.status != 200)

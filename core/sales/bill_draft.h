@@ -64,6 +64,12 @@ public:
     // first" without lines; returns none when a save has already been made.
     std::optional<Record> save();
 
+    // What a held bill keeps of the draft (held_bills.cpp): the customer, payment mode,
+    // inter-state switch and each line as entered (rate, discount, the product's GST, the stock
+    // when added), none of the figures, which come again from the settings of the day.
+    Record inputs() const;
+    static BillDraft fromInputs(const Record& inputs);
+
 private:
     std::vector<Record> m_lines;  // input fields and `stock`; the figures are added on reading
     bool m_saving = false;

@@ -14,6 +14,10 @@ AdminPage {
         id: settings
     }
 
+    SectionHeading {
+        visible: settings.showSummary
+        text: "Shop summary"
+    }
     ShopSummary {
         Layout.fillWidth: true
         visible: settings.showSummary
@@ -33,6 +37,8 @@ AdminPage {
     SettingsField { settings: settings; key: "phone"; label: "Phone" }
     SettingsField { settings: settings; key: "gstin"; label: "GSTIN" }
     SettingsField { settings: settings; key: "state"; label: "State (e.g. Rajasthan - 08)" }
+    SettingsField { settings: settings; key: "upiId"; label: "UPI ID"; hint: "e.g. zelmar@okbank: bills then show a QR code to pay by UPI"; error: settings.upiError }
+    SettingsField { settings: settings; key: "upiName"; label: "Name on UPI" }
 
     SectionHeading { text: "Bill" }
     SettingsField { settings: settings; key: "invoicePrefix"; label: "Bill number prefix"; hint: "INV-" }

@@ -14,6 +14,7 @@
 #include "errors.h"
 #include "kit/files_open.h"
 #include "kit/shell.h"
+#include "sales/upi.h"
 #include "store/db.h"
 #include "store/settings.h"
 #include "ui_text.h"
@@ -69,6 +70,11 @@ int indexOf(const std::array<Choice, N>& choices, const QString& value) {
 SettingsState::SettingsState(QObject* parent) : QObject(parent), m_copy(Db::settings()) {
     for (const char* key : kFields)
         m_fields[key] = numberText(m_copy.value(key, Record()));
+    // The UPI payee: the name on UPI starts as the shop name until one of its own is given.
+    m_fields["upiId"] = textField(m_copy, "upiId");
+    m_fields["upiName"] = textField(m_copy, "upiName").trimmed().isEmpty()
+                              ? textField(m_copy, "shopName")
+                              : textField(m_copy, "upiName");
     const auto lock = m_copy.find("autoLock");
     m_idleMinutes =
         lock == m_copy.end() || lock->is_null() ? QStringLiteral("5") : numberText(*lock);
@@ -309,6 +315,14 @@ bool SettingsState::save() {
             copy[key] = utf8(text.trimmed());
     }
     copy["gstin"] = utf8(textField(copy, "gstin").toUpper());
+    const QString upiId = textField(copy, "upiId");
+    setUpiError(upiId.isEmpty() || upi::validId(upiId)
+                    ? QString()
+                    : QStringLiteral("Enter the UPI ID as name@bank, for example zelmar@okbank"));
+    if (!m_upiError.isEmpty()) {
+        ui::toast(m_upiError);
+        return false;
+    }
     if (m_idleTouched) {
         const QString minutes = m_idleMinutes.trimmed();
         const double value = minutes.isEmpty() ? 5 : ui::numOf(minutes);
@@ -330,4 +344,10 @@ bool SettingsState::save() {
     ui::toast(QStringLiteral("Settings saved"));
     Shell::instance().close();
     return true;
+}
+
+void SettingsState::setUpiError(const QString& text) {
+    if (m_upiError == text) return;
+    m_upiError = text;
+    emit upiErrorChanged();
 }

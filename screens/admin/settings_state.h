@@ -37,6 +37,8 @@ class SettingsState : public QObject {
     Q_PROPERTY(QStringList labelFormats READ labelFormats CONSTANT)
     Q_PROPERTY(int labelFormatIndex READ labelFormatIndex WRITE setLabelFormatIndex NOTIFY changed)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY passwordErrorChanged)
+    // Why "Save" refused the UPI ID; "" when it is empty or of the name@handle form.
+    Q_PROPERTY(QString upiError READ upiError NOTIFY upiErrorChanged)
 
 public:
     // The copy is taken from the current settings.
@@ -44,8 +46,8 @@ public:
 
     const Record& copy() const { return m_copy; }
 
-    // The 17 text fields by settings key: the copy's value as text (a stored 2 is "2", 2.0 is
-    // "2.0", nothing is ""); save() reads them back.
+    // The 17 text fields, and "upiId" and "upiName", by settings key: the copy's value as text (a
+    // stored 2 is "2", 2.0 is "2.0", nothing is ""); save() reads them back.
     Q_INVOKABLE QString field(const QString& key) const;
     Q_INVOKABLE void setField(const QString& key, const QString& text);
 
@@ -100,24 +102,30 @@ public:
                                          const QString& again);
     Q_INVOKABLE void clearPasswordError();
 
+    QString upiError() const { return m_upiError; }
+
     QStringList labelFormats() const;
     int labelFormatIndex() const;
     void setLabelFormatIndex(int index);
 
     // "Save": the fields into the copy, the GSTIN in capitals, the owner's password and e-mail
-    // left out, then stored; a toast and the screen closes. False when the store refused.
+    // left out, then stored; a toast and the screen closes. False when the store refused, or
+    // when the UPI ID is not of the name@handle form (nothing is stored then).
     Q_INVOKABLE bool save();
 
 signals:
     void changed();
     void passwordErrorChanged();
+    void upiErrorChanged();
 
 private:
     void setPasswordError(const QString& text);
+    void setUpiError(const QString& text);
 
     Record m_copy;
     std::map<std::string, QString> m_fields;
     QString m_idleMinutes;
     bool m_idleTouched = false;
     QString m_passwordError;
+    QString m_upiError;
 };

@@ -56,8 +56,10 @@ void LockState::useFingerprint() {
 
 QCoro::Task<> LockState::runFingerprint() {
     QPointer<LockState> self(this);
-    const bool passed =
-        co_await Bio::ask(QStringLiteral("Open ") + Auth::name() + QStringLiteral("'s session"));
+    // Made before the await: GCC 12 destroys a co_await expression's temporaries twice when the
+    // awaited task throws.
+    QString reason = QStringLiteral("Open ") + Auth::name() + QStringLiteral("'s session");
+    const bool passed = co_await Bio::ask(std::move(reason));
     if (self && passed) Shell::instance().closeLock();
 }
 

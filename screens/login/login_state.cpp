@@ -111,8 +111,12 @@ QCoro::Task<> LoginState::runStart() {
         co_await qCoro(&Start::opening(), &Start::Opening::finished);
         if (!self) co_return;
     }
-    if (m_firstOpen)
-        co_await Vault::phoneFolderFirstOpen(std::make_shared<ui::ScreenPrompts>(this));
+    if (m_firstOpen) {
+        // Made before the await: GCC 12 destroys a co_await expression's temporaries twice when
+        // the awaited task throws.
+        auto prompts = std::make_shared<ui::ScreenPrompts>(this);
+        co_await Vault::phoneFolderFirstOpen(std::move(prompts));
+    }
     if (!self) co_return;
     m_fingerprintLabel = Bio::label();
     emit changed();

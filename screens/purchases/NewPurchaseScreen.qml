@@ -27,9 +27,11 @@ Page {
         else
             code.field.forceActiveFocus();
     }
-    // With lines entered, Escape asks before going back: the window's back key comes second.
-    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && state.lineCount > 0
+    // With lines entered, Escape and the Back key (a mouse's or keyboard's) ask before going
+    // back: the window's back shortcut comes second.
+    Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) && state.lineCount > 0
     Keys.onEscapePressed: state.back()
+    Keys.onBackPressed: state.back()
     // A key typed while a button or the supplier row has the keyboard is the start of a scan: it
     // goes into the barcode field, so that the scanner's Enter never presses that button.
     Keys.onPressed: event => {

@@ -1,4 +1,5 @@
-// The two export buttons side by side, and while one runs, what it is making and how far.
+// The export buttons side by side (spreadsheet, PDF, the month's GSTR-1 file), and while one
+// runs, what it is making and how far.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,9 +12,16 @@ ColumnLayout {
 
     spacing: 8
 
-    RowLayout {
+    // Three in a row; on a phone the GSTR-1 file takes a row of its own under the other two.
+    GridLayout {
+        id: buttons
+
+        readonly property bool narrow: root.width < 480
+
         Layout.fillWidth: true
-        spacing: Theme.gap
+        columns: buttons.narrow ? 2 : 3
+        columnSpacing: Theme.gap
+        rowSpacing: Theme.gap
 
         PillButton {
             objectName: "excelButton"
@@ -34,6 +42,17 @@ ColumnLayout {
             text: "PDF"
             enabled: root.reports.loaded && !root.reports.exporting
             onClicked: root.reports.exportPdf()
+        }
+        PillButton {
+            objectName: "gstr1Button"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.columnSpan: buttons.narrow ? 2 : 1
+            tonal: true
+            iconName: "bill"
+            text: "GSTR-1 file"
+            enabled: root.reports.loaded && !root.reports.makingGstr1
+            onClicked: root.reports.exportGstr1()
         }
     }
     ProgressBar {

@@ -40,6 +40,7 @@ class ReportsState : public QObject {
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
     Q_PROPERTY(QString exportText READ exportText NOTIFY exportChanged)
     Q_PROPERTY(double exportProgress READ exportProgress NOTIFY exportChanged)
+    Q_PROPERTY(bool makingGstr1 READ makingGstr1 NOTIFY gstr1Changed)
 
 public:
     explicit ReportsState(QObject* parent = nullptr);
@@ -81,6 +82,10 @@ public:
     // The two exports: built on a worker with their progress shown, then offered to save.
     Q_INVOKABLE void exportPdf() { startExport(false); }
     Q_INVOKABLE void exportExcel() { startExport(true); }
+    // The chosen month's GSTR-1 return file, made on a worker and offered to save; bills with a
+    // wrong customer GSTIN are asked about first (gstr1_file.cpp).
+    Q_INVOKABLE void exportGstr1();
+    bool makingGstr1() const { return m_makingGstr1; }
 
 signals:
     void loadedChanged();
@@ -91,6 +96,8 @@ signals:
     void shown();
     // An export's bytes are ready and went to the save dialog, or the build failed.
     void exportEnded();
+    // The GSTR-1 file started, or ended: saved, asked about, refused or failed.
+    void gstr1Changed();
 
 public:
     // What an export's worker and this state share: the worker writes the progress, the state
@@ -116,4 +123,5 @@ private:
     bool m_again = false;
     std::shared_ptr<ExportJob> m_export;
     QTimer m_progressTimer;
+    bool m_makingGstr1 = false;
 };

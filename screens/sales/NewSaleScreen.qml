@@ -64,6 +64,9 @@ Page {
     NewSaleState {
         id: billState
         onItemAdded: root.focusBarcode()
+        onUpiAsked: upiDialog.open()
+        onHeldAsked: heldDialog.open()
+        onBillSwapped: root.focusBarcode()
     }
 
     Shortcut {
@@ -75,6 +78,16 @@ Page {
         sequence: "Ctrl+S"
         enabled: root.active
         onActivated: root.save()
+    }
+    Shortcut {
+        sequence: "F4"
+        enabled: root.active
+        onActivated: root.bill.hold()
+    }
+    Shortcut {
+        sequence: "F6"
+        enabled: root.active
+        onActivated: root.bill.openHeld()
     }
 
     header: PageBar {
@@ -90,6 +103,30 @@ Page {
             text: root.title
             maximumLineCount: 1
             font.pixelSize: Theme.barTitleSize
+        }
+        Chip {
+            id: heldChip
+            visible: root.bill.heldCount > 0
+            text: root.bill.heldCount === 1 ? "1 held bill" : root.bill.heldCount + " held bills"
+            onClicked: root.bill.openHeld()
+
+            Tip {
+                visible: heldChip.hovered || heldChip.visualFocus
+                text: "Held bills (F6)"
+            }
+        }
+        PillButton {
+            id: holdButton
+            text: "Hold"
+            tonal: true
+            implicitHeight: 38
+            enabled: !root.bill.saving
+            onClicked: root.bill.hold()
+
+            Tip {
+                visible: holdButton.hovered || holdButton.visualFocus
+                text: "Hold this bill and start another (F4)"
+            }
         }
     }
 
@@ -192,6 +229,16 @@ Page {
 
     EditLineDialog {
         id: editor
+        bill: root.bill
+        onClosed: root.focusBarcode()
+    }
+    UpiDialog {
+        id: upiDialog
+        bill: root.bill
+        onClosed: root.focusBarcode()
+    }
+    HeldBillsDialog {
+        id: heldDialog
         bill: root.bill
         onClosed: root.focusBarcode()
     }

@@ -1,4 +1,5 @@
-// Payment mode: one chip each for "Cash", "UPI", "Card" and "Credit", one of them chosen.
+// Payment mode: one chip each for "Cash", "UPI", "Card" and "Credit", one of them chosen; "UPI"
+// shows the QR code to pay when the shop has a UPI ID.
 import QtQuick
 import QtQuick.Layouts
 import Zelmar
@@ -22,7 +23,7 @@ ColumnLayout {
             // A chip cannot reach this file's ids: its tap is connected here.
             onItemAdded: function (index, item) {
                 const chip = item as ChoiceChip;
-                chip.clicked.connect(() => root.bill.paymentMode = chip.value);
+                chip.clicked.connect(() => root.bill.choosePayment(chip.value));
             }
 
             ChoiceChip {}

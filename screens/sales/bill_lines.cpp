@@ -18,8 +18,11 @@ QString BillLineModel::detailLine(const Record& line) {
     if (numberField(line, "discountPct") > 0)
         text += QStringLiteral("  (-") + QString::number(numberField(line, "discountPct")) +
                 QStringLiteral("%)");
-    return text + QStringLiteral("   GST ") + QString::number(numberField(line, "gstRate")) +
-           QLatin1Char('%');
+    text += QStringLiteral("   GST ") + QString::number(numberField(line, "gstRate")) +
+            QLatin1Char('%');
+    if (line.value("gone", false) == true)
+        text += QStringLiteral("   \u2022 deleted from stock, no stock moves");
+    return text;
 }
 
 void BillLineModel::setLines(std::vector<Record> next) {

@@ -26,7 +26,7 @@ public:
 
     // "Polo Shirt  M Red": name, two spaces, size, a space, colour.
     static QString nameLine(const Record& line);
-    // "2 x ₹799.00  (-10%)   GST 5%".
+    // "2 x ₹799.00  (-10%)   GST 5%", and a note when the line's item was deleted meanwhile.
     static QString detailLine(const Record& line);
 
     int rowCount(const QModelIndex& parent = {}) const override;

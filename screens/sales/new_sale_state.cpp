@@ -2,14 +2,18 @@
 // it with the current settings, so an edit or a changed setting shows at once.
 #include "sales/new_sale_state.h"
 
+#include <QBuffer>
 #include <QPointer>
 
 #include "errors.h"
 #include "kit/shell.h"
 #include "sales/cart.h"
+#include "sales/held_bills.h"
 #include "sales/sale_record.h"
+#include "sales/upi.h"
 #include "stock/products.h"
 #include "store/db.h"
+#include "store/settings.h"
 #include "ui_text.h"
 
 namespace {
@@ -50,6 +54,7 @@ NewSaleState::NewSaleState(QObject* parent) : QObject(parent) {
     m_modes.setChoices(std::move(modes));
     m_modes.setChosen(m_draft.paymentMode);
     redraw();
+    loadHeld();
 }
 
 void NewSaleState::setStartLines(const QVariantList& lines) {
@@ -102,6 +107,39 @@ void NewSaleState::setPaymentMode(const QString& mode) {
     redraw();
 }
 
+void NewSaleState::choosePayment(const QString& mode) {
+    setPaymentMode(mode);
+    if (mode == QLatin1String("UPI") && !upiLink().isEmpty()) emit upiAsked();
+}
+
+QString NewSaleState::upiLink() const {
+    const auto payee = upi::payee(Db::settings());
+    const double amount = total("grandTotal");
+    if (!payee || amount <= 0) return {};
+    return upi::payLink(*payee, amount);
+}
+
+QString NewSaleState::upiPayee() const {
+    const auto payee = upi::payee(Db::settings());
+    if (!payee) return {};
+    return payee->name.isEmpty() ? payee->id : payee->name + QStringLiteral(" \u2022 ") + payee->id;
+}
+
+QString NewSaleState::upiQr() const {
+    const QString link = upiLink();
+    if (link.isEmpty()) return {};
+    if (link != m_qrLink) {
+        // Ten pixels a module: a phone camera reads it from across the counter.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        upi::qrImage(upi::qrCode(link), 10).save(&buffer, "PNG");
+        m_qrLink = link;
+        m_qrSource = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    }
+    return m_qrSource;
+}
+
 void NewSaleState::start() {
     if (m_started) return;
     m_started = true;
@@ -111,7 +149,10 @@ void NewSaleState::start() {
             static_cast<std::int64_t>(pair.value(QStringLiteral("variantId")).toDouble());
         const double qty = pair.value(QStringLiteral("qty")).toDouble();
         auto variant = variantWithProduct(id);
-        if (!variant) variant = cartVariant(id);
+        if (!variant) {
+            variant = cartVariant(id);
+            if (variant) m_gone.insert(id);
+        }
         if (!variant || qty <= 0) continue;
         warn(m_draft.addVariant(*variant, static_cast<std::int64_t>(qty)));
     }
@@ -203,16 +244,151 @@ void NewSaleState::save() {
     }
     if (!saved) return;
     if (m_clearCart) Cart::clear();
+    if (m_heldId) {
+        try {
+            HeldBills::discard(*m_heldId);
+        } catch (const std::exception& e) {
+            ui::toast(QStringLiteral("The bill is saved, but it is still in the held bills: ") +
+                      reasonOf(e) + QStringLiteral(". Discard it there."));
+        }
+    }
     // The opener hears of the saved bill as this screen goes; going back from the bill view
-    // returns to the opener.
-    Shell::instance().replace(
-        QStringLiteral("SaleViewScreen"), {{QStringLiteral("sale"), saleToVariant(*saved)}},
-        QVariantMap{{QStringLiteral("invoiceNo"), textField(*saved, "invoiceNo")},
-                    {QStringLiteral("id"), numberField(*saved, "id")}});
+    // returns to the opener. A bill made after a hold is not the opener's: an online order
+    // must not be marked billed by another customer's bill.
+    const QVariant result =
+        m_openersBill
+            ? QVariant(QVariantMap{{QStringLiteral("invoiceNo"), textField(*saved, "invoiceNo")},
+                                   {QStringLiteral("id"), numberField(*saved, "id")}})
+            : QVariant();
+    Shell::instance().replace(QStringLiteral("SaleViewScreen"),
+                              {{QStringLiteral("sale"), saleToVariant(*saved)}}, result);
+}
+
+void NewSaleState::hold() {
+    if (m_saving) return;
+    if (empty()) {
+        ui::toast(QStringLiteral("Add an item first"));
+        return;
+    }
+    try {
+        HeldBills::hold(m_draft, m_heldId);
+    } catch (const std::exception& e) {
+        ui::toast(QStringLiteral("Could not hold the bill: ") + reasonOf(e) +
+                  QStringLiteral(". It is still here."));
+        return;
+    }
+    if (m_clearCart) {
+        Cart::clear();
+        m_clearCart = false;
+    }
+    m_heldId.reset();
+    m_openersBill = false;
+    showDraft(BillDraft());
+    loadHeld();
+    emit billSwapped();
+    ui::toast(QStringLiteral("Bill held. Press F6 to bring it back."));
+}
+
+void NewSaleState::openHeld() {
+    loadHeld();
+    emit heldAsked();
+}
+
+void NewSaleState::resume(int row) {
+    if (m_saving || row < 0 || row >= m_held.rowCount()) return;
+    const std::int64_t id = m_held.rows()[static_cast<std::size_t>(row)].id;
+    std::optional<HeldBills::Entry> entry;
+    try {
+        entry = HeldBills::find(id);
+        // The bill on the screen is held first, so that nothing typed is lost.
+        if (entry && !empty()) {
+            HeldBills::hold(m_draft, m_heldId);
+            if (m_clearCart) {
+                Cart::clear();
+                m_clearCart = false;
+            }
+        }
+    } catch (const std::exception& e) {
+        ui::toast(QStringLiteral("Could not bring the bill back: ") + reasonOf(e) +
+                  QStringLiteral("."));
+        return;
+    }
+    if (!entry) {
+        loadHeld();
+        return;
+    }
+    BillDraft draft = BillDraft::fromInputs(entry->inputs);
+    m_gone.clear();
+    QStringList gone;
+    for (const Record& line : draft.lines()) {
+        const auto variantId = wholeNumber(line.value("variantId", Record()));
+        if (variantId && !Db::get(Db::variants, *variantId)) {
+            m_gone.insert(*variantId);
+            gone << textField(line, "name");
+        }
+    }
+    m_heldId = id;
+    m_openersBill = false;
+    showDraft(std::move(draft));
+    loadHeld();
+    emit billSwapped();
+    if (!gone.isEmpty())
+        ui::toast(QStringLiteral("Deleted from stock meanwhile, billed without moving stock: ") +
+                  gone.join(QStringLiteral(", ")));
+}
+
+void NewSaleState::discardHeld(int row) {
+    if (row < 0 || row >= m_held.rowCount()) return;
+    const HeldBillModel::Row held = m_held.rows()[static_cast<std::size_t>(row)];
+    QPointer<NewSaleState> self(this);
+    ui::confirm(QStringLiteral("Discard held bill?"),
+                held.title + QStringLiteral(", ") + held.total +
+                    QStringLiteral(": the bill was never saved and is gone for good."),
+                [self, id = held.id](bool yes) {
+                    if (!self || !yes) return;
+                    try {
+                        HeldBills::discard(id);
+                    } catch (const std::exception& e) {
+                        ui::toast(QStringLiteral("Could not discard the bill: ") + reasonOf(e) +
+                                  QStringLiteral("."));
+                    }
+                    self->loadHeld();
+                });
+}
+
+void NewSaleState::showDraft(BillDraft draft) {
+    m_draft = std::move(draft);
+    if (m_draft.lineCount() == 0) m_gone.clear();
+    m_modes.setChosen(m_draft.paymentMode);
+    setCustomerShown(!m_draft.customerName.trimmed().isEmpty() ||
+                     !m_draft.customerPhone.trimmed().isEmpty() ||
+                     !m_draft.customerGstin.trimmed().isEmpty() || m_draft.interState);
+    emit customerChanged();
+    redraw();
+}
+
+void NewSaleState::loadHeld() {
+    std::vector<HeldBills::Entry> entries;
+    try {
+        entries = HeldBills::list();
+    } catch (const std::exception& e) {
+        ui::toast(failureText(e, QStringLiteral("Could not read the held bills.")));
+    }
+    if (m_heldId)
+        std::erase_if(entries, [&](const HeldBills::Entry& e) { return e.id == *m_heldId; });
+    const int before = m_held.rowCount();
+    m_held.setEntries(entries);
+    if (m_held.rowCount() != before) emit heldChanged();
 }
 
 void NewSaleState::redraw() {
     m_view = m_draft.view();
+    // Marked on the screen's copy only: the mark is never saved with the bill.
+    if (!m_gone.empty())
+        for (Record& line : m_view.lines)
+            if (const auto id = wholeNumber(line.value("variantId", Record()));
+                id && m_gone.count(*id))
+                line["gone"] = true;
     m_lines.setLines(m_view.lines);
     emit billChanged();
 }

@@ -10,9 +10,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <cstdint>
+#include <optional>
+#include <set>
+
 #include "kit/choice_model.h"
 #include "sales/bill_draft.h"
 #include "sales/bill_lines.h"
+#include "sales/held_bill_rows.h"
 
 class NewSaleState : public QObject {
     Q_OBJECT
@@ -43,6 +48,16 @@ class NewSaleState : public QObject {
     Q_PROPERTY(QString totalText READ totalText NOTIFY billChanged)
     Q_PROPERTY(QString saveText READ saveText NOTIFY billChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    // The UPI QR code for the bill's total, as an image address, and the link it holds; both ""
+    // when the shop has no UPI ID or there is nothing to pay. The link has no bill number: the
+    // number is given only when the bill is saved.
+    Q_PROPERTY(QString upiQr READ upiQr NOTIFY billChanged)
+    Q_PROPERTY(QString upiLink READ upiLink NOTIFY billChanged)
+    Q_PROPERTY(QString upiPayee READ upiPayee NOTIFY billChanged)
+    // The bills held on this device, newest first, without the one brought back onto this
+    // screen; their count for the chip.
+    Q_PROPERTY(HeldBillModel* held READ held CONSTANT)
+    Q_PROPERTY(int heldCount READ heldCount NOTIFY heldChanged)
 
 public:
     explicit NewSaleState(QObject* parent = nullptr);
@@ -74,9 +89,17 @@ public:
     QString totalText() const;
     QString saveText() const;
     bool saving() const { return m_saving; }
+    QString upiQr() const;
+    QString upiLink() const;
+    QString upiPayee() const;
+    HeldBillModel* held() { return &m_held; }
+    int heldCount() const { return m_held.rowCount(); }
 
     const BillDraft& draft() const { return m_draft; }
 
+    // A payment chip: the mode, and for "UPI" (also when chosen again) the QR code to scan when
+    // the shop has a UPI ID and the bill something to pay.
+    Q_INVOKABLE void choosePayment(const QString& mode);
     // Once the screen shows: the starting lines, in order, as if each were added.
     Q_INVOKABLE void start();
     // Enter in the barcode field (a hand scanner's code, or one typed).
@@ -96,8 +119,21 @@ public:
                               const QString& discount);
     Q_INVOKABLE void removeLine(int row);
     // Stores the bill and shows it in place of this screen; a failure says why and keeps every
-    // line, so that the bill can be saved again.
+    // line, so that the bill can be saved again. A bill that was held leaves the held list.
+    // Only the bill that the opener gave (the cart's, an order's) is reported to it.
     Q_INVOKABLE void save();
+
+    // "Hold" (F4): keeps the bill on this device and starts an empty one here. A bill from the
+    // cart takes the cart's lines along, so that they are not billed twice.
+    Q_INVOKABLE void hold();
+    // "Held bills" (F6): the list, read again, and the dialog that shows it.
+    Q_INVOKABLE void openHeld();
+    // Brings a held bill back onto this screen, its lines at the rates they had, figured with
+    // today's settings; a bill being made here is held first, so nothing is lost. A line whose
+    // item was deleted meanwhile is marked, and saving it moves no stock.
+    Q_INVOKABLE void resume(int row);
+    // Asks first, then removes the held bill for good.
+    Q_INVOKABLE void discardHeld(int row);
 
 signals:
     void startChanged();
@@ -107,10 +143,21 @@ signals:
     void savingChanged();
     // An item came back from the camera or the search: the barcode field takes the keyboard.
     void itemAdded();
+    // "UPI" was chosen: the dialog with the QR code opens.
+    void upiAsked();
+    void heldChanged();
+    // "Held bills" was asked for: the dialog with the list opens.
+    void heldAsked();
+    // A held bill came back, or a bill was held: the dialog closes, the barcode field takes the
+    // keyboard.
+    void billSwapped();
 
 private:
     // The lines and totals drawn again from the draft.
     void redraw();
+    // The draft in place of the current one, with everything the screen shows of it.
+    void showDraft(BillDraft draft);
+    void loadHeld();
     void warn(const std::optional<QString>& note);
     double total(const char* field) const;
 
@@ -123,4 +170,13 @@ private:
     bool m_started = false;
     bool m_saving = false;
     bool m_customerShown = false;
+    HeldBillModel m_held;
+    // The held bill now on this screen, which leaves the list once it is saved.
+    std::optional<std::int64_t> m_heldId;
+    // The bill on the screen is still the one the opener gave.
+    bool m_openersBill = true;
+    // Variants of lines brought back that were deleted meanwhile.
+    std::set<std::int64_t> m_gone;
+    // The QR picture of the last link asked for, made again only when the link changes.
+    mutable QString m_qrLink, m_qrSource;
 };

@@ -18,9 +18,11 @@ Page {
     background: Rectangle { color: Theme.page }
 
     StackView.onActivated: nameField.field.forceActiveFocus()
-    // Escape is the editor's own: it asks before unsaved changes go.
-    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+    // Escape and the Back key (a mouse's or keyboard's) are the editor's own: it asks before
+    // unsaved changes go.
+    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape || event.key === Qt.Key_Back
     Keys.onEscapePressed: root.edit.back()
+    Keys.onBackPressed: root.edit.back()
 
     ProductEditState {
         id: editState

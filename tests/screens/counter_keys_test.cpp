@@ -3,6 +3,7 @@
 // printed with Ctrl+P, back, and the bill found again in the bills list by a part of the
 // customer's mobile; and the bill view's e-way bill form opened, filled in and left by keys.
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -18,7 +19,9 @@
 #include "kit/shell.h"
 #include "qml_warnings.h"
 #include "sales/cart.h"
+#include "sales/held_bills.h"
 #include "shop_window.h"
+#include "store/settings.h"
 #include "test_support.h"
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -102,6 +105,19 @@ protected:
         return ::testing::AssertionFailure() << passed.join(QStringLiteral(" | ")).toStdString();
     }
 
+    // Logged in as the owner, F2 from the home screen: a new bill with the barcode field ready.
+    ::testing::AssertionResult ownerOnANewBill() {
+        auth_test::actAsOwner();
+        Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+        if (!waitFor("HomeScreen")) return ::testing::AssertionFailure() << "no home screen";
+        press(Qt::Key_F2);
+        if (!waitFor("NewSaleScreen")) return ::testing::AssertionFailure() << "no new bill";
+        if (!QTest::qWaitFor([&] { return focused() == QLatin1String("[barcode]"); }))
+            return ::testing::AssertionFailure()
+                   << "the keyboard is on " << focused().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     QmlWarnings m_warnings;
     QQmlApplicationEngine m_engine;
     QQuickWindow* m_window = nullptr;
@@ -111,12 +127,7 @@ protected:
 // customer, the payment chips, the save button, and the bar's back arrow last; Backtab the
 // other way round.
 TEST_F(CounterKeys, TabWalksTheBillInReadingOrder) {
-    auth_test::actAsOwner();
-    Shell::instance().replace(QStringLiteral("HomeScreen"), {});
-    ASSERT_TRUE(waitFor("HomeScreen"));
-    press(Qt::Key_F2);
-    ASSERT_TRUE(waitFor("NewSaleScreen"));
-    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    ASSERT_TRUE(ownerOnANewBill());
     type(QStringLiteral("4400021"));
     press(Qt::Key_Return);
     QStringList forth{focused()};
@@ -128,7 +139,7 @@ TEST_F(CounterKeys, TabWalksTheBillInReadingOrder) {
     EXPECT_EQ(forth.join(QStringLiteral(" | ")).toStdString(),
               "[barcode] | Scan with camera | Search by name (F3) | Slim Jeans  32  | "
               "One less (Delete) | Customer details (optional) | Cash | UPI | Card | Credit | "
-              "Save Bill  \u20B91,999.00 | Back (Esc)");
+              "Save Bill  \u20B91,999.00 | Back (Esc) | Hold");
     // Backtab from the barcode field: the same stops from the last to the second.
     QStringList back{focused()};
     for (int i = 0; i < 20; ++i) {
@@ -253,19 +264,116 @@ TEST_F(CounterKeys, ABillFromScanToTheBillsList) {
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
+// With a UPI ID, the "UPI" chip opens the QR code for the bill's total: the window as the
+// customer sees it reads back as the payment link; Escape closes only the dialog.
+TEST_F(CounterKeys, TheUpiChipShowsTheCodeToScan) {
+    Db::saveSettings(Record{{"upiId", "zelmar@okbank"}, {"upiName", "Zelmar Clothing"}});
+    ASSERT_TRUE(ownerOnANewBill());
+    type(QStringLiteral("4400021"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(tabTo(QStringLiteral("UPI")));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(focused(), QStringLiteral("Close"));
+    QQuickItem* qr = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem* item : m_window->findChildren<QQuickItem*>())
+            if (item->objectName() == QLatin1String("upiQr") &&
+                item->property("status").toInt() == 1)
+                qr = item;
+        return qr && qr->height() > 100;
+    })) << (qr ? qr->height() : -1)
+        << " " << m_window->height();
+    QTest::qWait(300);  // the dialog's opening motion ends
+    EXPECT_EQ(docs::readQr(m_window->grabWindow()),
+              "upi://pay?pa=zelmar@okbank&pn=Zelmar%20Clothing&am=1999.00&cu=INR");
+    press(Qt::Key_Escape);
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    EXPECT_TRUE(waitFor("NewSaleScreen"));
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
+// Two customers at once, by keys alone: Asha's bill is held with F4, the next customer's bill
+// is made and saved, a third is held and discarded from the list, and Asha's comes back with F6
+// and Enter and is saved. The bills are numbered in the order they were saved.
+TEST_F(CounterKeys, AHeldBillComesBackAndIsNumberedWhenSaved) {
+    ASSERT_TRUE(ownerOnANewBill());
+    QObject* bill = top()->property("bill").value<QObject*>();
+    for (const char* code : {"4400011", "4400011"}) {
+        type(QString::fromLatin1(code));
+        press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(tabTo(QStringLiteral("Customer details (optional)")));
+    press(Qt::Key_Return);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), QStringLiteral("[Customer name]"));
+    type(QStringLiteral("Asha Rao"));
+    press(Qt::Key_F4);
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    EXPECT_TRUE(bill->property("empty").toBool());
+    EXPECT_EQ(bill->property("customerName").toString(), QString());
+    EXPECT_EQ(bill->property("heldCount").toInt(), 1);
+    EXPECT_TRUE(Db::all(Db::sales).empty());
+
+    // The next customer's bill, saved at once.
+    type(QStringLiteral("4400021"));
+    press(Qt::Key_Return);
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor("SaleViewScreen"));
+    EXPECT_EQ(top()->property("title").toString(), QStringLiteral("Bill INV-1"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("HomeScreen"));
+
+    // A third, held and then discarded from the list after the question.
+    press(Qt::Key_F2);
+    ASSERT_TRUE(waitFor("NewSaleScreen"));
+    bill = top()->property("bill").value<QObject*>();
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    type(QStringLiteral("4400031"));
+    press(Qt::Key_Return);
+    press(Qt::Key_F4);
+    EXPECT_EQ(bill->property("heldCount").toInt(), 2);
+    press(Qt::Key_F6);
+    auto* held = bill->property("held").value<QAbstractItemModel*>();
+    QTRY_VERIFY(m_window->activeFocusItem() &&
+                m_window->activeFocusItem()->inherits("QQuickListView"));
+    EXPECT_EQ(held->data(held->index(0, 0), Qt::UserRole + 1).toString(),
+              QStringLiteral("Walk-in customer"));
+    press(Qt::Key_Delete);
+    QTRY_COMPARE(focused(), QStringLiteral("No"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Return);
+    QTRY_COMPARE(held->rowCount(), 1);
+
+    // Asha's bill, the one left, comes back with Enter and is saved as the next number.
+    QTRY_VERIFY(m_window->activeFocusItem() &&
+                m_window->activeFocusItem()->inherits("QQuickListView"));
+    press(Qt::Key_Return);
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    EXPECT_EQ(bill->property("customerName").toString(), QStringLiteral("Asha Rao"));
+    const auto* lines = bill->property("lines").value<QAbstractItemModel*>();
+    ASSERT_EQ(lines->rowCount(), 1);
+    EXPECT_EQ(lines->data(lines->index(0, 0), Qt::UserRole + 2).toString(),
+              QStringLiteral("2 x \u20B9799.00   GST 5%"));
+    EXPECT_EQ(bill->property("heldCount").toInt(), 0);
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor("SaleViewScreen"));
+    EXPECT_EQ(top()->property("title").toString(), QStringLiteral("Bill INV-2"));
+
+    const auto sales = Db::all(Db::sales);  // in the order they were stored
+    ASSERT_EQ(sales.size(), 2u);
+    EXPECT_EQ(sales[0]["invoiceNo"], "INV-1");
+    EXPECT_EQ(sales[0]["customerName"], "");
+    EXPECT_EQ(sales[1]["invoiceNo"], "INV-2");
+    EXPECT_EQ(sales[1]["customerName"], "Asha Rao");
+    EXPECT_EQ(numberField(sales[1], "grandTotal"), 1598);
+    EXPECT_TRUE(HeldBills::list().empty());
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
 // The bill view's e-way entry by keys: Tab to it from the saved bill, Enter opens the form of
 // that bill, typing fills a field of it, and Escape brings the same bill view back.
 TEST_F(CounterKeys, TheBillViewOpensItsEwayBillFormByKeys) {
-    type(QStringLiteral("tamsel"));
-    press(Qt::Key_Tab);
-    type(QStringLiteral("zelmar1234"));
-    press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor("RecoveryEmailScreen"));
-    press(Qt::Key_Escape);
-    ASSERT_TRUE(waitFor("HomeScreen"));
-    press(Qt::Key_F2);
-    ASSERT_TRUE(waitFor("NewSaleScreen"));
-    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    ASSERT_TRUE(ownerOnANewBill());
     type(QStringLiteral("4400021"));
     press(Qt::Key_Return);
     press(Qt::Key_S, Qt::ControlModifier);

@@ -128,6 +128,14 @@ TEST_F(PurchasesKeys, ABillOfTwoScannedItemsFromANewSupplierRaisesStockAndItsDel
     spin(300);
     ASSERT_EQ(topTitle(), QStringLiteral("New Purchase"));
     EXPECT_EQ(focused(), QStringLiteral("Barcode (scan or type, then Enter)"));
+    // So does the Back key (a mouse's side button), which would otherwise leave at once.
+    key(Qt::Key_Back);
+    spin(300);
+    key(Qt::Key_Return);
+    spin(300);
+    ASSERT_EQ(top()->property("purchase").value<QObject*>(), state)
+        << "the same bill, not a new one";
+    EXPECT_EQ(focused(), QStringLiteral("Barcode (scan or type, then Enter)"));
 
     // A scan while a button has the keyboard lands in the barcode field, not on the button.
     key(Qt::Key_Backtab);

@@ -10,6 +10,7 @@
 
 #include "app_state.h"
 #include "auth_support.h"
+#include "kit/shell.h"
 #include "store/settings.h"
 #include "test_support.h"
 
@@ -135,6 +136,31 @@ TEST_F(SettingsTest, SaveStoresTheFieldsAndNeverTheOwnersSecrets) {
     EXPECT_EQ(Auth::login(QStringLiteral("tamsel"), QStringLiteral("new-owner-pw")), std::nullopt)
         << "the save kept the password changed while the screen was open";
     EXPECT_EQ(saved["ownerEmail"], "owner@example.in");
+}
+
+// The UPI ID must be name@handle or empty; a wrong one stores nothing and says so under the
+// field. The name on UPI starts as the shop name.
+TEST_F(SettingsTest, TheUpiIdIsCheckedAndTheNameStartsAsTheShops) {
+    SettingsState settings;
+    EXPECT_EQ(settings.field("upiId"), "");
+    EXPECT_EQ(settings.field("upiName"), "ZELMAR CLOTHING");
+    settings.setField("shopName", "Kiran Fashions");
+    settings.setField("upiId", "kiran fashions@okbank");
+    EXPECT_FALSE(settings.save());
+    EXPECT_EQ(settings.upiError(), "Enter the UPI ID as name@bank, for example zelmar@okbank");
+    EXPECT_EQ(Shell::instance().toastText(), settings.upiError());
+    EXPECT_EQ(Db::settings()["shopName"], "ZELMAR CLOTHING") << "nothing was stored";
+    settings.setField("upiId", " kiranfashions@okbank ");
+    settings.setField("upiName", "Kiran Fashions Surat");
+    ASSERT_TRUE(settings.save());
+    EXPECT_EQ(settings.upiError(), "");
+    EXPECT_EQ(Db::settings()["upiId"], "kiranfashions@okbank");
+    EXPECT_EQ(Db::settings()["upiName"], "Kiran Fashions Surat");
+    SettingsState again;
+    EXPECT_EQ(again.field("upiName"), "Kiran Fashions Surat");
+    again.setField("upiId", "");
+    ASSERT_TRUE(again.save()) << "an empty UPI ID turns the QR codes off";
+    EXPECT_EQ(Db::settings()["upiId"], "");
 }
 
 TEST_F(SettingsTest, IdleMinutesAreWrittenOnlyWhenChanged) {

@@ -213,6 +213,12 @@ TEST_F(StockKeys, ANewProductIsMadeSavedAndFoundByItsBarcode) {
     wait(300);
     EXPECT_FALSE(confirmShown());
     EXPECT_EQ(page(), QStringLiteral("ProductEditScreen"));
+    key(Qt::Key_Back);  // the Back key asks the same
+    wait(300);
+    ASSERT_TRUE(confirmShown());
+    key(Qt::Key_Escape);
+    wait(300);
+    EXPECT_EQ(page(), QStringLiteral("ProductEditScreen"));
     key(Qt::Key_Escape);
     wait(300);
     key(Qt::Key_Tab);  // to "Yes"

@@ -165,10 +165,25 @@ inline int countOf(const QString& haystack, const QString& needle) {
     return static_cast<int>(haystack.count(needle));
 }
 
-// The Code 128 codes zxing reads from page `page` of the PDF rendered at 300 dpi (into `work`),
-// one per cell of a grid of columns × rows over the page, as a scanner reads printed labels.
-inline std::vector<std::string> barcodesOnPage(const QString& pdf, int page, const QDir& work,
-                                               int columns = 1, int rows = 1) {
+// The text of the QR code that zxing finds in the picture, as a phone's camera would; "" when
+// there is none it can read.
+inline std::string readQr(const QImage& picture) {
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::Result result = ZXing::ReadBarcode(
+        ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                         static_cast<int>(gray.bytesPerLine())),
+        hints);
+    return result.isValid() ? result.text() : std::string();
+}
+
+// The codes zxing reads from page `page` of the PDF rendered at 300 dpi (into `work`), one per
+// cell of a grid of columns × rows over the page, as a scanner reads printed labels; Code 128
+// unless another format is asked for.
+inline std::vector<std::string> barcodesOnPage(
+    const QString& pdf, int page, const QDir& work, int columns = 1, int rows = 1,
+    ZXing::BarcodeFormat format = ZXing::BarcodeFormat::Code128) {
     const QString base = work.filePath(QStringLiteral("render"));
     runTool(QStringLiteral("pdftoppm"), {"-png", "-r", "300", "-f", QString::number(page), "-l",
                                          QString::number(page), "-singlefile", pdf, base});
@@ -176,7 +191,7 @@ inline std::vector<std::string> barcodesOnPage(const QString& pdf, int page, con
     EXPECT_FALSE(img.isNull());
     img = img.convertToFormat(QImage::Format_Grayscale8);
     ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::Code128);
+    hints.setFormats(format);
     std::vector<std::string> codes;
     const int w = img.width() / columns, h = img.height() / rows;
     for (int r = 0; r < rows; ++r) {

@@ -36,6 +36,8 @@
 #include "purchases/suppliers_state.h"
 #include "sales/bill_draft.h"
 #include "sales/gst.h"
+#include "sales/held_bills.h"
+#include "sales/new_sale_state.h"
 #include "sales/sale_record.h"
 #include "stock/products.h"
 #include "store/settings.h"
@@ -148,6 +150,7 @@ void makeDemoShop(const QString& folder) {
     Start::run(QDir(folder).filePath(QStringLiteral("tillora.db")));
     Record patch = Record::object();
     patch["shopName"] = "ZELMAR Collection";
+    patch["upiId"] = "zelmarcollection@okbank";
     Db::saveSettings(patch);
     const std::vector<DemoProduct> products = {
         {"Cotton Kurta",
@@ -401,7 +404,7 @@ int main(int argc, char** argv) {
     Offscreen::prepare();
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::cerr << "usage: zelmar-shots OUTDIR\n";
+        std::cerr << "usage: zelmar-shots OUTDIR [SCENE...]\n";
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -574,6 +577,37 @@ int main(int argc, char** argv) {
              if (QObject* bill = topScreen(window, "NewSaleScreen"))
                  QMetaObject::invokeMethod(bill, "editLine", Q_ARG(QVariant, 0));
          }},
+        {"upi-qr",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("NewSaleScreen"),
+                      {{"startLines", QVariantList{QVariantMap{{"variantId", 4}, {"qty", 2}}}}});
+             settle(500);
+             if (auto* s = screenState<NewSaleState>(window, "NewSaleScreen", "bill"))
+                 s->choosePayment(QStringLiteral("UPI"));
+         }},
+        {"held-bills",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             // The same two held bills at every size.
+             for (const HeldBills::Entry& entry : HeldBills::list())
+                 HeldBills::discard(entry.id);
+             ui::push(QStringLiteral("NewSaleScreen"),
+                      {{"startLines", QVariantList{QVariantMap{{"variantId", 4}, {"qty", 2}}}},
+                       {"customerName", "Asha Rao"},
+                       {"customerNumber", "9876543210"}});
+             settle(500);
+             auto* s = screenState<NewSaleState>(window, "NewSaleScreen", "bill");
+             if (!s) return;
+             s->setPaymentMode(QStringLiteral("UPI"));
+             s->hold();
+             for (int variant : {1, 6, 9})
+                 s->addVariant(variant);
+             s->hold();
+             s->addVariant(2);
+             settle(300);
+             s->openHeld();
+         }},
         {"variant-picker",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
@@ -589,6 +623,11 @@ int main(int argc, char** argv) {
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
              ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-2")}});
+         }},
+        {"sale-view-customer",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-1")}});
          }},
         {"online-orders",
          [owner](QQuickWindow&) {
@@ -636,6 +675,16 @@ int main(int argc, char** argv) {
                  settle(100);
                  if (auto* flick = page->property("flickable").value<QObject*>())
                      flick->setProperty("contentY", 420);
+             }
+         }},
+        {"backup-restoring",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "BackupScreen")) {
+                 page->setProperty("busy", true);
+                 page->setProperty("progress", 0.42);
              }
          }},
         {"update-dialog",
@@ -800,8 +849,13 @@ int main(int argc, char** argv) {
     range.setTo(QDate(2025, 3, 5));
 
     int failures = 0;
+    // Scenes named after the folder: only those.
+    QStringList only;
+    for (int i = 2; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
     for (const Size& size : kSizes) {
         for (const Scene& scene : scenes) {
+            if (!only.isEmpty() && !only.contains(QLatin1String(scene.name))) continue;
             Auth::setUser(std::nullopt);
             QQmlApplicationEngine engine;
             engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // where the module's files are

@@ -1,6 +1,7 @@
 // The tax invoice of a saved sale: an A4 page for office printers or a receipt for a 58 mm or
 // 80 mm thermal roll. Every amount is printed as the sale record holds it; only the CGST/SGST
 // split of each rate is worked out here.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "documents/pdfs/pdfs.h"
 #include "errors.h"
 #include "sales/gst.h"
+#include "sales/upi.h"
 #include "store/settings.h"
 
 namespace pdfs {
@@ -127,7 +129,56 @@ BlockPtr gstSummary(const Record& sale, bool inter) {
     return tableBlock(t);
 }
 
-BlockPtr totalsRow(const Record& sale) {
+// A QR code drawn as filled squares, centred in the width: sharp on any printer at any size.
+// The side includes the four-module quiet zone that scanners need.
+class QrBlock : public Block {
+public:
+    QrBlock(upi::QrCode code, double side) : m_code(std::move(code)), m_side(side) {}
+    double height(double width) const override { return std::min(m_side, width); }
+    double naturalWidth() const override { return m_side; }
+    void draw(Canvas& canvas, double x, double top, double width) const override {
+        constexpr int quiet = 4;
+        const double side = std::min(m_side, width);
+        const double module = side / (m_code.size + 2 * quiet);
+        const double left = x + (width - side) / 2 + quiet * module;
+        const double upper = top + quiet * module;
+        // One rectangle per run of dark modules in a row keeps the file small.
+        for (int y = 0; y < m_code.size; ++y) {
+            int i = 0;
+            while (i < m_code.size) {
+                if (!m_code.dark(i, y)) {
+                    ++i;
+                    continue;
+                }
+                int end = i;
+                while (end < m_code.size && m_code.dark(end, y))
+                    ++end;
+                canvas.fillRect(left + i * module, upper + y * module, (end - i) * module, module,
+                                Color{});
+                i = end;
+            }
+        }
+    }
+
+private:
+    upi::QrCode m_code;
+    double m_side;
+};
+
+// The UPI QR code for the bill's grand total with its caption, or none when the shop has no UPI
+// ID or there is nothing to pay.
+BlockPtr upiBlock(const Record& sale, const Record& settings, double side, double captionSize) {
+    const auto payee = upi::payee(settings);
+    const double grand = required(sale, "grandTotal", QStringLiteral("the bill"));
+    if (!payee || grand <= 0) return nullptr;
+    const QString link = upi::payLink(*payee, grand, textField(sale, "invoiceNo"));
+    return column(
+        {std::make_shared<QrBlock>(upi::qrCode(link), side),
+         text(QStringLiteral("Scan to pay with any UPI app"), bold(captionSize), Align::Center),
+         text(QStringLiteral("UPI: ") + payee->id, regular(captionSize), Align::Center)});
+}
+
+BlockPtr totalsRow(const Record& sale, const Record& settings) {
     const bool inter = sale.value("interState", false) == true;
     const QString bill = QStringLiteral("the bill");
     const double grand = required(sale, "grandTotal", bill);
@@ -144,6 +195,10 @@ BlockPtr totalsRow(const Record& sale) {
     sums.push_back(sumRow(QStringLiteral("Round Off"), required(sale, "roundOff", bill)));
     sums.push_back(column({space(2), rule(0.5, ruleGrey), space(2)}));
     sums.push_back(sumRow(QStringLiteral("Grand Total"), grand, true));
+    if (BlockPtr pay = upiBlock(sale, settings, 96, 8)) {
+        sums.push_back(space(6));
+        sums.push_back(std::move(pay));
+    }
     return row({{left, Width::flex()},
                 {space(0), Width::fixed(20)},
                 {column(std::move(sums)), Width::fixed(190)}});
@@ -237,7 +292,7 @@ QByteArray a4Invoice(const Record& sale, const Record& settings) {
     flow.add(space(8));
     flow.add(itemTable(sale));
     flow.add(space(8), true);
-    flow.add(totalsRow(sale));
+    flow.add(totalsRow(sale, settings));
     flow.addAtBottom(column({space(8), signatureRow(settings)}));
     auto pages = flow.pages();
     // A bill too long for one page goes on over more pages; they are numbered so that none
@@ -302,6 +357,12 @@ QByteArray rollInvoice(const Record& sale, const Record& settings, double widthM
     flow.add(rollRule());
     flow.add(sumRow(QStringLiteral("TOTAL"), required(sale, "grandTotal", bill), true, 1.3 * b));
     flow.add(text(QStringLiteral("Payment: ") + textField(sale, "paymentMode"), body));
+    // About 30 mm on a 58 mm roll and 36 mm on an 80 mm one: large enough for a phone held a
+    // hand's width away, small enough to keep the receipt short.
+    if (BlockPtr pay = upiBlock(sale, settings, (widthMm >= 70 ? 36 : 30) * mm, b)) {
+        flow.add(space(6));
+        flow.add(std::move(pay));
+    }
     flow.add(space(6));
     flow.add(text(textField(settings, "billFooter"), body, Align::Center));
     return flow.pdf(textField(sale, "invoiceNo"));

@@ -2,6 +2,8 @@
 // in their order, the logo image, and the label barcodes decoded from a rendered page.
 #include <QBuffer>
 #include <QImage>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "doc_tools.h"
 #include "documents/pdfs/pdfs.h"
@@ -281,6 +283,38 @@ TEST_F(InvoicePdf, ARecordWithoutARequiredAmountIsRefused) {
     sale = docs::sale(threeLines);
     sale["grandTotal"] = "1050";
     EXPECT_THROW(pdfs::buildInvoicePdf(sale), UserError);
+}
+
+// With a UPI ID every layout prints a QR code under the totals that a payment app reads as the
+// link for the grand total and the bill's number; without one, nothing about UPI is printed.
+TEST_F(InvoicePdf, UpiQrCodeCarriesTheGrandTotalOnEveryLayout) {
+    const Record sale = docs::sale(threeLines, false, "INV-3-15");
+    const QString plain = docs::pdfText(make(sale, "no-upi.pdf", "a4"));
+    EXPECT_FALSE(plain.contains("UPI app"));
+    Db::saveSettings(Record{{"upiId", "zelmar.surat@okbank"}, {"upiName", "Zelmar & Co"}});
+    for (const char* format : {"a4", "80mm", "58mm"}) {
+        SCOPED_TRACE(format);
+        const QString path = make(sale, QStringLiteral("upi-%1.pdf").arg(format), format);
+        docs::expectInOrder(
+            docs::squeezed(docs::pdfText(path)),
+            {"Round Off", "Scan to pay with any UPI app", "UPI: zelmar.surat@okbank"});
+        const auto codes =
+            docs::barcodesOnPage(path, 1, QDir(m_dir.path()), 1, 1, ZXing::BarcodeFormat::QRCode);
+        ASSERT_EQ(codes.size(), 1u);
+        const QUrl link(QString::fromStdString(codes[0]));
+        EXPECT_EQ(link.scheme(), "upi");
+        EXPECT_EQ(link.host(), "pay");
+        const QUrlQuery query(link);
+        const auto value = [&](const char* key) {
+            return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+        };
+        EXPECT_EQ(value("pa"), "zelmar.surat@okbank");
+        EXPECT_EQ(value("pn"), "Zelmar & Co");
+        EXPECT_EQ(value("am"), QString::number(numberField(sale, "grandTotal"), 'f', 2));
+        EXPECT_EQ(value("cu"), "INR");
+        EXPECT_EQ(value("tn"), "INV-3-15");
+        EXPECT_EQ(query.queryItems().size(), 5);
+    }
 }
 
 TEST(InvoiceTexts, SmallFormsOfMoneyDatesNamesAndQuantities) {

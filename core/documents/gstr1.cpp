@@ -1,0 +1,598 @@
+// The GSTR-1 file. Each bill goes to one section: a valid customer GSTIN makes it a B2B
+// invoice; an inter-state bill to an unregistered customer above the limit of its day is a B2C
+// large invoice; every other bill is summed into the B2C small rows by place of supply and
+// rate. Amounts are rounded to paise after every addition, so each row matches a hand tally.
+#include "documents/gstr1.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include <simdjson.h>
+
+#include <QRegularExpression>
+
+#include "errors.h"
+#include "sales/eway.h"
+#include "sales/gst.h"
+#include "store/settings.h"
+
+namespace gstin {
+
+namespace {
+
+const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+int valueOf(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'Z') return u - u'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+char checkCharacter(const QString& first14) {
+    if (first14.size() < 14) return '\0';
+    // Every second character counts double; a product is folded to its two base-36 digits.
+    int sum = 0;
+    for (int i = 0; i < 14; ++i) {
+        const int value = valueOf(first14[i]);
+        if (value < 0) return '\0';
+        const int product = value * (i % 2 == 0 ? 1 : 2);
+        sum += product / 36 + product % 36;
+    }
+    return alphabet[(36 - sum % 36) % 36];
+}
+
+QString problem(const QString& text) {
+    if (text.size() != 15)
+        return QStringLiteral("the GSTIN has %1 characters, not 15").arg(text.size());
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][1-9A-Z]Z[0-9A-Z]$"));
+    if (!form.match(text).hasMatch())
+        return QStringLiteral("the GSTIN is not in the form 24ABCDE1234F1Z5");
+    // 97 and 99 are the portal's codes for other territories and the centre's jurisdiction.
+    const int state = text.left(2).toInt();
+    if (Eway::stateName(state).isEmpty() && state != 97 && state != 99)
+        return QStringLiteral("the GSTIN starts with %1, which is not a state code")
+            .arg(text.left(2));
+    if (QLatin1Char(checkCharacter(text.left(14))) != text[14])
+        return QStringLiteral(
+            "the GSTIN's last character does not match the rest (a character "
+            "is mistyped)");
+    return {};
+}
+
+}  // namespace gstin
+
+namespace {
+
+using Element = simdjson::dom::element;
+using Object = simdjson::dom::object;
+
+std::string stringOf(Element e) {
+    std::string_view v;
+    if (!e.get(v)) return std::string(v);
+    std::int64_t whole = 0;
+    if (!e.get(whole)) return std::to_string(whole);
+    return {};
+}
+
+std::string trimmed(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+double numberOf(Element e) {
+    double v = 0;
+    return e.get_double().get(v) ? 0 : v;
+}
+
+std::optional<int> stateOf(Element e) {
+    const std::string text = stringOf(e);
+    const auto code = Eway::toInt(Record(text));
+    if (!code || Eway::stateName(code).isEmpty()) return std::nullopt;
+    return static_cast<int>(*code);
+}
+
+Gstr1::Line lineOf(Object item) {
+    Gstr1::Line line;
+    for (const auto field : item) {
+        const std::string_view k = field.key;
+        if (k == "name")
+            line.name = stringOf(field.value);
+        else if (k == "hsn")
+            line.hsn = trimmed(stringOf(field.value));
+        else if (k == "gstRate")
+            line.rate = numberOf(field.value);
+        else if (k == "qty")
+            line.qty = numberOf(field.value);
+        else if (k == "taxable")
+            line.taxable = numberOf(field.value);
+        else if (k == "tax")
+            line.tax = numberOf(field.value);
+    }
+    return line;
+}
+
+Gstr1::Bill billOf(Object o) {
+    Gstr1::Bill bill;
+    for (const auto field : o) {
+        const std::string_view k = field.key;
+        const Element v = field.value;
+        if (k == "date") {
+            bill.date = stringOf(v).substr(0, 10);
+        } else if (k == "invoiceNo") {
+            bill.invoiceNo = stringOf(v);
+        } else if (k == "customerGstin") {
+            bill.gstin = trimmed(stringOf(v));
+            for (char& c : bill.gstin)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        } else if (k == "interState") {
+            bool inter = false;
+            bill.interState = !v.get(inter) && inter;
+        } else if (k == "grandTotal") {
+            bill.grandTotal = numberOf(v);
+        } else if (k == "eway") {
+            Element state;
+            if (!v["toState"].get(state)) bill.customerState = stateOf(state);
+        } else if (k == "items") {
+            simdjson::dom::array items;
+            if (v.get(items)) continue;
+            for (Element e : items) {
+                Object item;
+                if (!e.get(item)) bill.lines.push_back(lineOf(item));
+            }
+        }
+    }
+    return bill;
+}
+
+// The text of a stored date field, when the record has one in [first, after).
+std::optional<std::string> dateIn(Object o, const std::string& first, const std::string& after) {
+    std::string_view date;
+    if (o["date"].get(date) || date < first || date >= after) return std::nullopt;
+    return std::string(date);
+}
+
+// The month's live bills, in date and then key order; their texts are parsed on a few threads.
+std::vector<Gstr1::Bill> liveBills(const Db::Snapshot& snapshot, QDate from, QDate to) {
+    const auto texts = snapshot.texts(Db::sales, Db::dateRange(from, to));
+    const std::string first = Db::dayKey(from), after = Db::dayKey(to.addDays(1));
+    std::vector<std::optional<std::pair<std::string, Gstr1::Bill>>> parsed(texts.size());
+    Db::inParallel(texts.size(), [&](std::size_t begin, std::size_t end) {
+        simdjson::dom::parser parser;
+        for (std::size_t i = begin; i < end; ++i) {
+            Object o;
+            if (parser.parse(texts[i].second.data(), texts[i].second.size()).get(o)) continue;
+            if (auto date = dateIn(o, first, after)) parsed[i].emplace(*date, billOf(o));
+        }
+    });
+    std::vector<std::pair<std::string, Gstr1::Bill>> found;
+    for (auto& p : parsed)
+        if (p) found.push_back(std::move(*p));
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Gstr1::Bill> out;
+    out.reserve(found.size());
+    for (auto& [date, bill] : found)
+        out.push_back(std::move(bill));
+    return out;
+}
+
+// The numbers of the month's bills that wait in the recycle bin.
+std::vector<std::string> deletedBills(const Db::Snapshot& snapshot, QDate from, QDate to) {
+    const std::string first = Db::dayKey(from), after = Db::dayKey(to.addDays(1));
+    std::vector<std::pair<std::string, std::string>> found;
+    simdjson::dom::parser parser;
+    for (const auto& [key, text] : snapshot.texts(Db::trash)) {
+        Object entry, sale;
+        std::string_view kind;
+        simdjson::dom::array items;
+        if (parser.parse(text.data(), text.size()).get(entry) || entry["kind"].get(kind) ||
+            kind != "sales" || entry["items"].get(items) || items.size() == 0 ||
+            items.at(0)["d"].get(sale))
+            continue;
+        if (auto date = dateIn(sale, first, after)) {
+            Element number;
+            if (!sale["invoiceNo"].get(number)) found.emplace_back(*date, stringOf(number));
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& [date, number] : found)
+        out.push_back(std::move(number));
+    return out;
+}
+
+// 4 to 8 digits, as the portal takes HSN codes of goods.
+bool hsnCode(const std::string& text) {
+    return text.size() >= 4 && text.size() <= 8 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The rates the portal lists.
+bool listedRate(double rate) {
+    static const std::array<double, 13> rates{0, 0.1, 0.25, 1, 1.5, 3, 5, 6, 7.5, 12, 18, 28, 40};
+    return std::find(rates.begin(), rates.end(), rate) != rates.end();
+}
+
+Record rateValue(double rate) {
+    if (rate == static_cast<double>(static_cast<std::int64_t>(rate)))
+        return Record(static_cast<std::int64_t>(rate));
+    return Record(rate);
+}
+
+Record quantityValue(double qty) {
+    const double q = gst::r2(qty);
+    if (q == static_cast<double>(static_cast<std::int64_t>(q)))
+        return Record(static_cast<std::int64_t>(q));
+    return Record(q);
+}
+
+std::string twoDigits(int code) {
+    return (code < 10 ? "0" : "") + std::to_string(code);
+}
+
+// 2025-03-05 → 05-03-2025.
+std::string portalDay(const std::string& day) {
+    if (day.size() != 10) return day;
+    return day.substr(8, 2) + "-" + day.substr(5, 2) + "-" + day.substr(0, 4);
+}
+
+// Inter-state invoices to unregistered customers above this value are listed one by one; the
+// limit was lowered from 2.5 lakh to 1 lakh for invoices from 1 August 2024.
+double largeLimit(const std::string& day) {
+    return day < "2024-08-01" ? 250000 : 100000;
+}
+
+// CGST takes the odd paisa, as on the bill.
+std::pair<double, double> halves(double tax) {
+    const double cgst = gst::r2(tax / 2);
+    return {cgst, gst::r2(tax - cgst)};
+}
+
+struct Amounts {
+    double txval = 0, iamt = 0, camt = 0, samt = 0;
+
+    void add(double taxable, double tax, bool inter) {
+        txval = gst::r2(txval + taxable);
+        if (inter) {
+            iamt = gst::r2(iamt + tax);
+        } else {
+            const auto [c, s] = halves(tax);
+            camt = gst::r2(camt + c);
+            samt = gst::r2(samt + s);
+        }
+    }
+    // The tax members of the supply's kind, as the portal lists them.
+    void writeTax(Record& to, bool inter) const {
+        if (inter) {
+            to["iamt"] = iamt;
+        } else {
+            to["camt"] = camt;
+            to["samt"] = samt;
+        }
+        to["csamt"] = 0;
+    }
+};
+
+struct RateSum {
+    double taxable = 0, tax = 0;
+};
+
+// A bill's taxable value and tax per rate, rates ascending.
+std::map<double, RateSum> byRate(const Gstr1::Bill& bill) {
+    std::map<double, RateSum> rates;
+    for (const Gstr1::Line& line : bill.lines) {
+        RateSum& sum = rates[line.rate];
+        sum.taxable = gst::r2(sum.taxable + line.taxable);
+        sum.tax = gst::r2(sum.tax + line.tax);
+    }
+    return rates;
+}
+
+Record items(const Gstr1::Bill& bill) {
+    Record out = Record::array();
+    std::int64_t num = 0;
+    for (const auto& [rate, sum] : byRate(bill)) {
+        Amounts split;
+        split.add(sum.taxable, sum.tax, bill.interState);
+        Record det = Record::object();
+        det["txval"] = split.txval;
+        det["rt"] = rateValue(rate);
+        split.writeTax(det, bill.interState);
+        out.push_back(Record{{"num", ++num}, {"itm_det", std::move(det)}});
+    }
+    return out;
+}
+
+enum class Section { B2B, B2CL, B2CS, Left };
+
+struct Placed {
+    Section section = Section::Left;
+    std::string pos;  // two digits; "" when the bill says nothing of the customer's state
+    QString gstinProblem;
+};
+
+// Where a bill goes and its place of supply.
+Placed place(const Gstr1::Bill& bill, int shopState, bool asUnregistered) {
+    Placed p;
+    const QString gstinText = QString::fromStdString(bill.gstin);
+    const bool unregistered = gstinText.isEmpty() || gstinText == QLatin1String("URP");
+    if (!unregistered) {
+        p.gstinProblem = gstin::problem(gstinText);
+        if (p.gstinProblem.isEmpty()) {
+            p.section = Section::B2B;
+            p.pos = bill.gstin.substr(0, 2);
+            return p;
+        }
+        if (!asUnregistered) return p;  // left out until corrected or chosen otherwise
+    }
+    if (!bill.interState) {
+        p.pos = twoDigits(shopState);
+    } else {
+        // The state saved with the bill's e-way details; else, for a GSTIN reported as
+        // unregistered, the state its first two digits name.
+        std::optional<int> state = bill.customerState;
+        if (!state && !unregistered && gstinText.size() >= 2)
+            if (const auto code = Eway::toInt(Record(gstinText.left(2).toStdString()));
+                code && !Eway::stateName(code).isEmpty())
+                state = static_cast<int>(*code);
+        if (state && *state != shopState) p.pos = twoDigits(*state);
+    }
+    p.section = bill.interState && gst::r2(bill.grandTotal) > largeLimit(bill.date) ? Section::B2CL
+                                                                                    : Section::B2CS;
+    return p;
+}
+
+// One HSN summary row per code and rate.
+struct HsnRow {
+    double qty = 0;
+    Amounts amounts;
+};
+using HsnRows = std::map<std::pair<std::string, double>, HsnRow>;
+
+void addLines(HsnRows& rows, const Gstr1::Bill& bill) {
+    for (const Gstr1::Line& line : bill.lines) {
+        HsnRow& row = rows[{line.hsn, line.rate}];
+        row.qty += line.qty;
+        row.amounts.add(line.taxable, line.tax, bill.interState);
+    }
+}
+
+Record hsnData(const HsnRows& rows) {
+    Record out = Record::array();
+    std::int64_t num = 0;
+    for (const auto& [key, row] : rows) {
+        Record r = Record::object();
+        r["num"] = ++num;
+        r["hsn_sc"] = key.first;
+        r["desc"] = "";
+        r["uqc"] = "PCS";
+        r["qty"] = quantityValue(row.qty);
+        r["rt"] = rateValue(key.second);
+        r["txval"] = row.amounts.txval;
+        r["iamt"] = row.amounts.iamt;
+        r["camt"] = row.amounts.camt;
+        r["samt"] = row.amounts.samt;
+        r["csamt"] = 0;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// The invoice number series of the month: the text before the trailing digits names a series
+// (INV-, INV-3-). Every number from its lowest to its highest was issued; those that are not
+// live bills now were cancelled, whether they wait in the recycle bin or were purged from it.
+Record documents(const std::vector<Gstr1::Bill>& bills, const std::vector<std::string>& deleted) {
+    struct Number {
+        std::string prefix;
+        std::optional<std::int64_t> n;  // none for a number without trailing digits
+        std::string text;
+        bool live = false;
+    };
+    std::vector<Number> numbers;
+    numbers.reserve(bills.size() + deleted.size());
+    const auto add = [&](const std::string& text, bool live) {
+        if (text.empty()) return;
+        std::size_t digits = text.size();
+        while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9')
+            --digits;
+        Number number{text.substr(0, digits), std::nullopt, text, live};
+        // Up to 18 digits read as a number; a longer run counts as a number of its own.
+        if (digits < text.size() && text.size() - digits <= 18) {
+            number.n = std::stoll(text.substr(digits));
+        } else {
+            number.prefix = text;
+        }
+        numbers.push_back(std::move(number));
+    };
+    for (const Gstr1::Bill& b : bills)
+        add(b.invoiceNo, true);
+    for (const std::string& text : deleted)
+        add(text, false);
+    // A live bill first among equal numbers, so that a number counts once and as live.
+    std::sort(numbers.begin(), numbers.end(), [](const Number& a, const Number& b) {
+        // (std::nullopt sorts first: a number without digits is a series of its own.)
+        return std::tie(a.prefix, a.n, b.live) < std::tie(b.prefix, b.n, a.live);
+    });
+
+    Record docs = Record::array();
+    std::int64_t num = 0;
+    for (std::size_t first = 0; first < numbers.size();) {
+        std::size_t end = first;
+        std::int64_t issued = 0;
+        for (; end < numbers.size() && numbers[end].prefix == numbers[first].prefix &&
+               numbers[end].n.has_value() == numbers[first].n.has_value();
+             ++end)
+            if (numbers[end].live && (end == first || numbers[end].n != numbers[end - 1].n))
+                ++issued;
+        const Number& low = numbers[first];
+        const Number& high = numbers[end - 1];
+        const std::int64_t total = low.n ? *high.n - *low.n + 1 : 1;
+        docs.push_back(Record{{"num", ++num},
+                              {"from", low.text},
+                              {"to", high.text},
+                              {"totnum", total},
+                              {"cancel", total - std::min(issued, total)},
+                              {"net_issue", std::min(issued, total)}});
+        first = end;
+    }
+    Record det = Record::array();
+    if (!docs.empty()) det.push_back(Record{{"doc_num", 1}, {"docs", std::move(docs)}});
+    return Record{{"doc_det", std::move(det)}};
+}
+
+}  // namespace
+
+bool Gstr1::wholeMonth(QDate from, QDate to) {
+    return from.isValid() && from.day() == 1 && to == from.addMonths(1).addDays(-1);
+}
+
+Gstr1 Gstr1::build(QDate from, QDate to) {
+    return build(*Db::snapshot(), Db::settings(), from, to);
+}
+
+Gstr1 Gstr1::build(const Db::Snapshot& snapshot, const Record& settings, QDate from, QDate to) {
+    if (!wholeMonth(from, to))
+        throw UserError(QStringLiteral(
+            "The GSTR-1 file is made for one whole month: choose its first to its last day."));
+    const QString shop = textField(settings, "gstin").trimmed().toUpper();
+    if (shop.isEmpty()) throw UserError(QStringLiteral("Add the shop's GSTIN in Settings first."));
+    if (const QString why = gstin::problem(shop); !why.isEmpty())
+        throw UserError(QStringLiteral("The shop's GSTIN in Settings is wrong: ") + why + ".");
+    Gstr1 g;
+    g.m_month = from;
+    g.m_gstin = shop.toStdString();
+    g.m_shopState = shop.left(2).toInt();
+    g.m_bills = liveBills(snapshot, from, to);
+    g.m_cancelled = deletedBills(snapshot, from, to);
+    return g;
+}
+
+QString Gstr1::period() const {
+    return m_month.toString(QStringLiteral("MMyyyy"));
+}
+
+QString Gstr1::fileName() const {
+    return QStringLiteral("GSTR1_") + period() + QStringLiteral(".json");
+}
+
+std::vector<Gstr1::Problem> Gstr1::problems(bool asUnregistered) const {
+    std::vector<Problem> out;
+    for (const Bill& bill : m_bills) {
+        const QString number = QString::fromStdString(bill.invoiceNo);
+        const Placed p = place(bill, m_shopState, asUnregistered);
+        if (p.section == Section::Left) {
+            out.push_back({number,
+                           QStringLiteral("customer GSTIN ") + QString::fromStdString(bill.gstin) +
+                               QStringLiteral(": ") + p.gstinProblem,
+                           true});
+            continue;
+        }
+        if (p.pos.empty())
+            out.push_back({number, QStringLiteral("inter-state bill without the customer's state "
+                                                  "(choose the State on its e-way bill form)")});
+        // The portal takes IGST exactly when the place of supply is another state.
+        if (p.section == Section::B2B && (p.pos == twoDigits(m_shopState)) == bill.interState)
+            out.push_back(
+                {number, bill.interState
+                             ? QStringLiteral("the customer GSTIN is of your state but the bill "
+                                              "has IGST (make the bill again without inter-state)")
+                             : QStringLiteral("the customer GSTIN is of another state but the "
+                                              "bill has CGST+SGST (make the bill again as "
+                                              "inter-state)")});
+        std::set<std::string> named;
+        for (const Line& line : bill.lines) {
+            const auto quoted = [&line] {
+                return QLatin1Char('"') + QString::fromStdString(line.name) + QLatin1Char('"');
+            };
+            if (!hsnCode(line.hsn) && named.insert(line.name).second)
+                out.push_back({number, QStringLiteral("HSN code missing or wrong for ") + quoted() +
+                                           QStringLiteral(" (4 to 8 digits)")});
+            if (!listedRate(line.rate))
+                out.push_back({number, QStringLiteral("GST rate ") + QString::number(line.rate) +
+                                           QStringLiteral("% of ") + quoted() +
+                                           QStringLiteral(" is not a rate of the portal")});
+        }
+    }
+    return out;
+}
+
+QByteArray Gstr1::json(bool asUnregistered) const {
+    std::map<std::string, Record> b2b, b2cl;
+    std::map<std::pair<std::string, double>, Amounts> b2cs;
+    HsnRows hsnB2b, hsnB2c;
+    // The HSN summary comes in two tables, supplies to registered and to unregistered
+    // customers, from the return of May 2025.
+    const bool split = m_month >= QDate(2025, 5, 1);
+    for (const Bill& bill : m_bills) {
+        const Placed p = place(bill, m_shopState, asUnregistered);
+        if (p.section == Section::Left) continue;
+        if (p.section == Section::B2CS) {
+            for (const auto& [rate, sum] : byRate(bill))
+                b2cs[{p.pos, rate}].add(sum.taxable, sum.tax, bill.interState);
+        } else {
+            Record inv = Record::object();
+            inv["inum"] = bill.invoiceNo;
+            inv["idt"] = portalDay(bill.date);
+            inv["val"] = gst::r2(bill.grandTotal);
+            if (p.section == Section::B2B) {
+                inv["pos"] = p.pos;
+                inv["rchrg"] = "N";
+                inv["inv_typ"] = "R";
+            }
+            inv["itms"] = items(bill);
+            auto [it, added] =
+                (p.section == Section::B2B ? b2b : b2cl)
+                    .try_emplace(p.section == Section::B2B ? bill.gstin : p.pos, Record::array());
+            it->second.push_back(std::move(inv));
+        }
+        addLines(p.section == Section::B2B || !split ? hsnB2b : hsnB2c, bill);
+    }
+
+    Record file = Record::object();
+    file["gstin"] = m_gstin;
+    file["fp"] = period().toStdString();
+    file["version"] = "GST3.2.1";
+    file["hash"] = "hash";
+    if (!b2b.empty()) {
+        Record& section = file["b2b"] = Record::array();
+        for (auto& [ctin, invoices] : b2b)
+            section.push_back(Record{{"ctin", ctin}, {"inv", std::move(invoices)}});
+    }
+    if (!b2cl.empty()) {
+        Record& section = file["b2cl"] = Record::array();
+        for (auto& [pos, invoices] : b2cl)
+            section.push_back(Record{{"pos", pos}, {"inv", std::move(invoices)}});
+    }
+    if (!b2cs.empty()) {
+        Record& section = file["b2cs"] = Record::array();
+        const std::string shopPos = twoDigits(m_shopState);
+        for (const auto& [key, sum] : b2cs) {
+            const bool inter = key.first != shopPos;
+            Record row = Record::object();
+            row["sply_ty"] = inter ? "INTER" : "INTRA";
+            row["rt"] = rateValue(key.second);
+            row["typ"] = "OE";
+            row["pos"] = key.first;
+            row["txval"] = sum.txval;
+            sum.writeTax(row, inter);
+            section.push_back(std::move(row));
+        }
+    }
+    file["hsn"] = split ? Record{{"hsn_b2b", hsnData(hsnB2b)}, {"hsn_b2c", hsnData(hsnB2c)}}
+                        : Record{{"data", hsnData(hsnB2b)}};
+    file["doc_issue"] = documents(m_bills, m_cancelled);
+    return QByteArray::fromStdString(file.dump(2, ' ', false, Record::error_handler_t::replace));
+}

@@ -1,0 +1,86 @@
+// Gstr1: the month's GSTR-1 return file in the JSON form the GST portal's offline tool imports,
+// made from the stored bills (deleted bills count as cancelled documents), and the GSTIN check
+// the customer GSTINs must pass before a bill can go in as a supply to a registered buyer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include "store/db.h"
+#include "store/record.h"
+
+namespace gstin {
+
+// Why the text is not a GSTIN ("" when it is one): the 15-character pattern (state code, PAN,
+// entity code, Z, check character), a state code of the GST state list, and the check
+// character of the other fourteen. 27AAPFU0939F1ZV passes.
+QString problem(const QString& text);
+// The check character that the first fourteen characters call for; '\0' when one of them is
+// not a digit or a capital letter.
+char checkCharacter(const QString& first14);
+
+}  // namespace gstin
+
+class Gstr1 {
+public:
+    // A bill the file cannot carry as it stands, named by its number.
+    struct Problem {
+        QString invoiceNo;
+        QString reason;
+        // A malformed customer GSTIN: the user may choose to report the bill as a supply to an
+        // unregistered customer instead; every other problem has to be corrected on the bill.
+        bool gstin = false;
+    };
+
+    // The 1st to the last day of one month: the only periods the return is made for.
+    static bool wholeMonth(QDate from, QDate to);
+
+    // Reads the bills dated in the month, live ones and those in the recycle bin, with the
+    // current settings. Throws UserError for a period that is not one whole month or a shop
+    // GSTIN that is missing or not a GSTIN.
+    static Gstr1 build(QDate from, QDate to);
+    // The same from a snapshot and the settings given, so that it may run on another thread.
+    static Gstr1 build(const Db::Snapshot& snapshot, const Record& settings, QDate from, QDate to);
+
+    // The problems in bill order; with asUnregistered the GSTIN ones are gone.
+    std::vector<Problem> problems(bool asUnregistered = false) const;
+    // The file: UTF-8 JSON indented by two. Bills with a malformed GSTIN go in as supplies to
+    // unregistered customers when asUnregistered, else they are left out; the caller writes
+    // the file only when problems(asUnregistered) is empty.
+    QByteArray json(bool asUnregistered = false) const;
+
+    // 032025 for March 2025.
+    QString period() const;
+    // GSTR1_032025.json.
+    QString fileName() const;
+    // The month's live bills and the deleted ones found in the recycle bin.
+    int bills() const { return static_cast<int>(m_bills.size()); }
+    int cancelled() const { return static_cast<int>(m_cancelled.size()); }
+
+    struct Line {
+        std::string name, hsn;
+        double rate = 0, qty = 0, taxable = 0, tax = 0;
+    };
+    struct Bill {
+        std::string date;  // the day key, 2025-03-05
+        std::string invoiceNo, gstin;
+        bool interState = false;
+        double grandTotal = 0;
+        std::optional<int> customerState;  // saved with its e-way details
+        std::vector<Line> lines;
+    };
+
+private:
+    Gstr1() = default;
+
+    QDate m_month;
+    std::string m_gstin;
+    int m_shopState = 0;
+    std::vector<Bill> m_bills;
+    std::vector<std::string> m_cancelled;  // invoice numbers of the month's deleted bills
+};
