@@ -624,6 +624,11 @@ int main(int argc, char** argv) {
              Auth::setUser(owner);
              ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-2")}});
          }},
+        {"sale-view-customer",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-1")}});
+         }},
         {"online-orders",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
