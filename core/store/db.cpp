@@ -3,6 +3,7 @@
 #include "store/db.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -460,7 +461,10 @@ Filter dateRange(QDate from, QDate to) {
 }
 
 std::string dayKey(QDate date) {
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day()).toStdString();
+    char text[24];
+    const int n =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+    return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
 }
 
 std::int64_t device() {
@@ -571,8 +575,9 @@ void runTransaction(const std::function<void(Txn&)>& body) {
 
     std::vector<Change> changes;
     changes.reserve(txn.m_order.size());
+    // The staged values are not read again: they move into the changes instead of a copy.
     for (const auto& id : txn.m_order)
-        changes.push_back(Change{id.first, id.second, txn.m_staged.at(id)});
+        changes.push_back(Change{id.first, id.second, std::move(txn.m_staged.at(id))});
     {
         Snapshot::Shared& live = *s.live;
         std::lock_guard lock(live.mutex);
