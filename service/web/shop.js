@@ -29,7 +29,7 @@
   const folded = (text) => String(text || '').toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
   const counting = new Intl.NumberFormat('en-IN');
   const pageSize = 24;
-  const firstCards = 12;
+  const firstCards = 8;
   const sorts = ['new', 'price-up', 'price-down', 'name'];
   const cartKey = 'zelmar-cart:' + (base || '/');
 

@@ -326,10 +326,9 @@ test('a shop of many products shows them a page at a time and searches them all'
   await page.goto(shop.root + '/shop');
   await page.locator('.card').first().waitFor();
   const first = await page.locator('.card').count();
-  assert.ok(first >= 12 && first <= 36, String(first));
+  assert.ok(first >= 8 && first <= 32, String(first));
   assert.equal(await page.locator('#result-count').textContent(), '150 products');
   // Photos below the fold wait until they come near.
-  assert.equal(await page.locator('.card img').nth(11).getAttribute('loading'), 'lazy');
   assert.equal(await page.locator('.card img').first().getAttribute('loading'), 'eager');
   // The next page comes as the end of the list comes near, and so on to the last product.
   for (let i = 0; i < 10 && await page.locator('.card').count() < 150; i++) {
@@ -337,6 +336,7 @@ test('a shop of many products shows them a page at a time and searches them all'
     await page.waitForTimeout(100);
   }
   assert.equal(await page.locator('.card').count(), 150);
+  assert.equal(await page.locator('.card img').nth(100).getAttribute('loading'), 'lazy');
   assert.equal(await page.locator('#more-row').isVisible(), false);
   // A search finds products beyond the pages shown so far.
   await page.fill('#search', 'kurta 100');
