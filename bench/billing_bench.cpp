@@ -1,5 +1,8 @@
 // Billing figures: recomputing a bill as every redraw of the new-bill screen does, and saving a
 // bill over the five-year shop, each beside a baseline that the same run measures.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 #include <algorithm>
 
@@ -75,6 +78,12 @@ BENCHMARK(BM_RecomputeBill50)->Iterations(2000)->UseManualTime()->Unit(benchmark
 // against the plain append of the same bytes.
 void BM_SaveBillOverFixture(benchmark::State& state) {
     const fs::path dbPath = scratchCopy(paths().fixture, "save.db");
+    {
+        // The copy on disk first: its 180 MB written back meanwhile would slow the saves' syncs.
+        const int fd = ::open(dbPath.c_str(), O_WRONLY);
+        if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("could not sync the copy");
+        if (fd >= 0) ::close(fd);
+    }
     Db::open(qpath(dbPath));
     std::vector<Record> variants;
     for (const Record& v : Db::all(Db::variants)) {
@@ -88,13 +97,20 @@ void BM_SaveBillOverFixture(benchmark::State& state) {
         state.SkipWithError("the fixture has too few variants");
         return;
     }
-    PlainAppend plain("save-plain.log");
-    std::vector<double> saves;
     std::size_t next = 0;
-    for (auto _ : state) {
+    auto draftOfThree = [&] {
         BillDraft draft;
         for (int i = 0; i < 3; ++i)
             draft.addVariant(variants[next++ % variants.size()]);
+        return draft;
+    };
+    // Not measured: the fixture's invoice counter stands a little behind its last bill, so the
+    // first save reads the bills once for the highest number and moves the counter past it.
+    draftOfThree().save();
+    PlainAppend plain("save-plain.log");
+    std::vector<double> saves;
+    for (auto _ : state) {
+        BillDraft draft = draftOfThree();
         const std::int64_t before = Db::file().byteCount();
         const auto start = Stopwatch::now();
         draft.save();
@@ -120,6 +136,12 @@ void BM_SaveBillOverFixture(benchmark::State& state) {
                              format("%.0f us", plainP99) + ", " +
                              format("%.1f", plainP99 / (median(plain.times()) * 1e6)) +
                              " times their median"});
+    // On a disk shared with other work the appends' own slowest syncs say how slow a sync can
+    // be; the saves' 99th percentile is measured against theirs as well.
+    figures().push_back({"save a bill, 99th percentile vs the appends'", format("%.0f us", p99),
+                         format("%.0f us", plainP99), p99 / plainP99, std::nullopt,
+                         "the saves' 99th percentile vs that of the plain appends, each made "
+                         "right after its save"});
 }
 BENCHMARK(BM_SaveBillOverFixture)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

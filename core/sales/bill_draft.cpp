@@ -9,6 +9,7 @@
 #include "sales/sales.h"
 #include "stock/products.h"
 #include "store/db.h"
+#include "store/map_room.h"
 #include "ui_text.h"
 #include "users/auth.h"
 
@@ -21,10 +22,10 @@ Record fieldOr(const Record& record, const char* field, const Record& fallback) 
 }
 
 Record computed(const Record& line) {
-    Record out = line;
     const Record figures =
         gst::calcLine(numberField(line, "discountPct"), numberField(line, "price"),
                       numberField(line, "productGst", -1), numberField(line, "qty"));
+    Record out = copyWithRoom(line, figures.size());
     for (auto it = figures.begin(); it != figures.end(); ++it)
         out[it.key()] = it.value();
     return out;
@@ -144,7 +145,9 @@ std::optional<Record> BillDraft::save() {
         items.push_back(std::move(line));
     }
     const Record figures = gst::calcBill(items, interState);
-    Record sale = Record::object();
+    // Room for every member, the store's number and key included: a map that grows copies all
+    // it holds, the lines too.
+    Record sale = mapWithRoom(11 + figures.size());
     // One reading of the clock, so the day and the moment never straddle midnight.
     const QDateTime now = Clock::now();
     sale["date"] = Db::dayKey(now.date());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "store/map_room.h"
 #include "store/settings.h"
 
 namespace Db {
@@ -59,10 +60,12 @@ QString nextInvoiceNo(Txn& txn) {
 }
 
 Record saveSale(Record& sale) {
-    Record stored = clean(sale);
+    // Room for the number and the key, so that adding them copies nothing.
+    Record stored = copyWithRoom(sale, 2, "id");
     const std::int64_t key = transaction([&](Txn& txn) {
         stored["invoiceNo"] = utf8(nextInvoiceNo(txn));
-        changeStockOfLines(txn, stored.value("items", Record::array()), -1);
+        const auto items = stored.find("items");
+        if (items != stored.end()) changeStockOfLines(txn, *items, -1);
         return put(txn, sales, std::nullopt, stored);
     });
     // Only a number that was really issued reaches the caller's map.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <limits>
 
 #include <simdjson.h>
@@ -34,7 +35,10 @@ std::size_t appendLine(std::string& out, const Change& change) {
         out += storePart(change.store);
         out += ",\"value\":";
         valueAt = out.size();
-        out += change.value->dump();
+        // Written straight into the line, as dump() writes it, without a text of its own first.
+        nlohmann::detail::serializer<Record> writer(nlohmann::detail::output_adapter<char>(out),
+                                                    ' ');
+        writer.dump(*change.value, false, false, 0);
     } else {
         out += ",\"deleted\":true";
         out += storePart(change.store);
@@ -63,14 +67,130 @@ StoredRecords::operator std::map<Key, Record>() const {
     return all;
 }
 
+namespace {
+
+// The order of the index, as std::variant's: numbers before texts, then by value.
+int compareValues(const IndexValue& a, const IndexValue& b) {
+    if (a.index() != b.index()) return a.index() < b.index() ? -1 : 1;
+    if (const auto* x = std::get_if<double>(&a)) {
+        const double y = std::get<double>(b);
+        return *x < y ? -1 : (y < *x ? 1 : 0);
+    }
+    return std::get<std::string>(a).compare(std::get<std::string>(b));
+}
+
+int compareItems(const FieldIndex::Listed& a, const FieldIndex::Item& b) {
+    if (const int c = compareValues(a.value, b.first)) return c;
+    // Whole-number keys come before texts.
+    const auto* n = std::get_if<std::int64_t>(&b.second);
+    if (!n) return -1;
+    return a.key < *n ? -1 : (*n < a.key ? 1 : 0);
+}
+
+bool listedBefore(const FieldIndex::Listed& a, const FieldIndex::Listed& b) {
+    const int c = compareValues(a.value, b.value);
+    return c < 0 || (c == 0 && a.key < b.key);
+}
+
+// std::sort of a long list in four pieces on threads of their own, merged after. Where no thread
+// can be started, a piece is sorted here instead.
+template <typename It, typename Less>
+void sortInPieces(It first, It last, Less less) {
+    const auto n = last - first;
+    if (n < (1 << 15)) {
+        std::sort(first, last, less);
+        return;
+    }
+    const It b = first + n / 4, c = first + n / 2, d = first + 3 * (n / 4);
+    constexpr auto policy = std::launch::async | std::launch::deferred;
+    auto sortRange = [less](It from, It to) { std::sort(from, to, less); };
+    auto second = std::async(policy, sortRange, b, c);
+    auto third = std::async(policy, sortRange, c, d);
+    auto fourth = std::async(policy, sortRange, d, last);
+    std::sort(first, b, less);
+    second.get();
+    third.get();
+    fourth.get();
+    auto upper = std::async(policy, [=] { std::inplace_merge(c, d, last, less); });
+    std::inplace_merge(first, b, c, less);
+    upper.get();
+    std::inplace_merge(first, c, last, less);
+}
+
+}  // namespace
+
+void FieldIndex::insert(Item item) {
+    // An item taken out of the list comes back to it.
+    if (removed.erase(item) > 0) return;
+    added.insert(std::move(item));
+}
+
+void FieldIndex::erase(const Item& item) {
+    if (added.erase(item) > 0) return;
+    removed.insert(item);
+}
+
+template <typename Visit>
+void FieldIndex::visitRange(const std::optional<IndexValue>& lowest,
+                            const std::optional<IndexValue>& highest, Visit visit) const {
+    const Item from{lowest.value_or(IndexValue{}), Key{std::numeric_limits<std::int64_t>::min()}};
+    auto it = sorted.begin();
+    if (lowest)
+        it = std::lower_bound(
+            sorted.begin(), sorted.end(), *lowest,
+            [](const Listed& l, const IndexValue& v) { return compareValues(l.value, v) < 0; });
+    auto gone = lowest ? removed.lower_bound(from) : removed.begin();
+    for (; it != sorted.end() && !(highest && compareValues(*highest, it->value) < 0); ++it) {
+        while (gone != removed.end() && compareItems(*it, *gone) > 0)
+            ++gone;
+        if (gone != removed.end() && compareItems(*it, *gone) == 0) continue;
+        visit(Key{it->key});
+    }
+    for (auto a = lowest ? added.lower_bound(from) : added.begin();
+         a != added.end() && !(highest && *highest < a->first); ++a)
+        visit(a->second);
+}
+
+void FieldIndex::loadItem(IndexValue value, const Key& key) {
+    if (const auto* n = std::get_if<std::int64_t>(&key))
+        sorted.push_back({std::move(value), *n});
+    else
+        added.insert({std::move(value), key});
+}
+
+void FieldIndex::dropAtLoad(const IndexValue& value, const Key& key) {
+    if (const auto* n = std::get_if<std::int64_t>(&key))
+        dropped.push_back({value, *n});
+    else
+        added.erase({value, key});
+}
+
+void FieldIndex::finishLoad() {
+    // Bills come in the order of their days, so the list of days is most often sorted already.
+    if (!std::is_sorted(sorted.begin(), sorted.end(), listedBefore))
+        sortInPieces(sorted.begin(), sorted.end(), listedBefore);
+    if (!dropped.empty()) {
+        // One item out per item dropped: a record put twice with the same value is in twice.
+        std::sort(dropped.begin(), dropped.end(), listedBefore);
+        std::vector<Listed> kept;
+        kept.reserve(sorted.size());
+        std::set_difference(sorted.begin(), sorted.end(), dropped.begin(), dropped.end(),
+                            std::back_inserter(kept), listedBefore);
+        sorted = std::move(kept);
+        dropped = std::vector<Listed>();
+    }
+    sorted.shrink_to_fit();
+}
+
 const StoredEntry* StoreData::find(const Key& key) const {
     const auto it = std::lower_bound(entries.begin(), entries.end(), key,
                                      [](const StoredEntry& e, const Key& k) { return e.key < k; });
     return it != entries.end() && it->key == key ? &*it : nullptr;
 }
 
-const std::vector<std::string>& RecordFile::indexedFields() {
-    static const std::vector<std::string> fields{"date", "productId", "barcode", "invoiceNo"};
+const std::array<std::string, indexedFieldCount>& RecordFile::indexedFields() {
+    static const std::array<std::string, indexedFieldCount> fields{"date", "productId", "barcode",
+                                                                   "invoiceNo"};
     return fields;
 }
 
@@ -177,15 +297,8 @@ std::optional<std::vector<Key>> RecordFile::candidates(const std::string& store,
     if (!data) return keys;
     const auto index = data->indexes.find(field);
     if (index == data->indexes.end()) return keys;
-    const auto& byValue = index->second.byValue;
-    auto it =
-        range.lowest
-            ? byValue.lower_bound({*range.lowest, Key{std::numeric_limits<std::int64_t>::min()}})
-            : byValue.begin();
-    for (; it != byValue.end(); ++it) {
-        if (range.highest && *range.highest < it->first) break;
-        keys.push_back(it->second);
-    }
+    index->second.visitRange(range.lowest, range.highest,
+                             [&](const Key& key) { keys.push_back(key); });
     keys.insert(keys.end(), index->second.always.begin(), index->second.always.end());
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -200,7 +313,12 @@ StoredText RecordFile::keep(std::string text) {
 
 void RecordFile::apply(const std::string& store, const Key& key, const StoredText* text,
                        const FieldValues& fields) {
-    StoreData& data = m_stores[store];
+    // Lines of one store mostly follow each other.
+    if (!m_lastStore || m_lastStoreName != store) {
+        m_lastStore = &m_stores[store];
+        m_lastStoreName = store;
+    }
+    StoreData& data = *m_lastStore;
     auto& entries = data.entries;
     auto it = entries.end();
     if (entries.empty() || entries.back().key < key)
@@ -217,16 +335,26 @@ void RecordFile::apply(const std::string& store, const Key& key, const StoredTex
     if (m_rewrite) m_rewrite->note(store, key);
 
     const auto& names = indexedFields();
+    // Fields whose value the new text keeps: their items stay as they are (a stock change
+    // leaves a variant's product and barcode alone).
+    std::array<bool, indexedFieldCount> kept{};
     if (live && !data.indexes.empty()) {
         const FieldValues old = fieldValuesOf(it->text);
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (old[i].kind == FieldValue::Kind::Absent) continue;
+            if (text && fields[i].kind == old[i].kind &&
+                (old[i].kind == FieldValue::Kind::Always || fields[i].value == old[i].value)) {
+                kept[i] = true;
+                continue;
+            }
             const auto index = data.indexes.find(names[i]);
             if (index == data.indexes.end()) continue;
-            if (old[i].kind == FieldValue::Kind::Value)
-                index->second.byValue.erase({old[i].value, key});
-            else
+            if (old[i].kind != FieldValue::Kind::Value)
                 index->second.always.erase(key);
+            else if (m_loading)
+                index->second.dropAtLoad(old[i].value, key);
+            else
+                index->second.erase({old[i].value, key});
         }
     }
     if (text) {
@@ -236,18 +364,14 @@ void RecordFile::apply(const std::string& store, const Key& key, const StoredTex
             entries.insert(it, StoredEntry{key, *text});
         data.deleted.erase(key);
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].kind == FieldValue::Kind::Absent) continue;
+            if (fields[i].kind == FieldValue::Kind::Absent || kept[i]) continue;
             FieldIndex& index = data.indexes[names[i]];
-            if (fields[i].kind == FieldValue::Kind::Value) {
-                std::pair<IndexValue, Key> item{fields[i].value, key};
-                // Bills arrive in the order of their days: most go at the end.
-                if (!index.byValue.empty() && *index.byValue.rbegin() < item)
-                    index.byValue.emplace_hint(index.byValue.end(), std::move(item));
-                else
-                    index.byValue.insert(std::move(item));
-            } else {
+            if (fields[i].kind != FieldValue::Kind::Value)
                 index.always.insert(key);
-            }
+            else if (m_loading)
+                index.loadItem(fields[i].value, key);
+            else
+                index.insert({fields[i].value, key});
         }
     } else {
         if (live) entries.erase(it);
@@ -328,6 +452,7 @@ void RecordFile::openForAppend() {
 
 void RecordFile::writeFresh() {
     m_stores.clear();
+    m_lastStore = nullptr;
     m_lines = m_obsolete = 0;
     compact();
 }

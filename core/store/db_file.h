@@ -14,8 +14,10 @@
 // the transactions committed meanwhile are appended to the new file before it replaces the old.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,13 +73,43 @@ struct FieldValue {
     enum class Kind { Absent, Value, Always } kind = Kind::Absent;
     IndexValue value;
 };
-using FieldValues = std::vector<FieldValue>;
+// By field, in the order of RecordFile::indexedFields(); fixed in size, so that reading a line's
+// fields allocates nothing.
+inline constexpr std::size_t indexedFieldCount = 4;
+using FieldValues = std::array<FieldValue, indexedFieldCount>;
 
 // Records of one store by the value of one field. Records whose field is not a number or a text
 // are not in it; those whose value the index can't order exactly are always candidates.
+//
+// What open reads goes into one sorted list of the records under whole-number keys (a set of a
+// node per record would hold twice as much, and cost an allocation each); what later commits
+// change is kept beside it, as the items they added and the items of the list they took away.
 struct FieldIndex {
-    std::set<std::pair<IndexValue, Key>> byValue;
+    using Item = std::pair<IndexValue, Key>;
+    // An item of the list: a whole-number key.
+    struct Listed {
+        IndexValue value;
+        std::int64_t key = 0;
+    };
+    std::vector<Listed> sorted;
+    std::set<Item> added;
+    std::set<Item> removed;
     std::set<Key> always;
+
+    void insert(Item item);
+    void erase(const Item& item);
+    // Calls `visit` with the key of every item from `lowest` (none: the first) while its value
+    // is at most `highest` (none: to the end), in no particular order.
+    template <typename Visit>
+    void visitRange(const std::optional<IndexValue>& lowest,
+                    const std::optional<IndexValue>& highest, Visit visit) const;
+
+    // While open reads the file: items go to the end of the list unsorted, and those of records
+    // replaced meanwhile to `dropped`; finishLoad() then sorts the list and takes them out.
+    void loadItem(IndexValue value, const Key& key);
+    void dropAtLoad(const IndexValue& value, const Key& key);
+    void finishLoad();
+    std::vector<Listed> dropped;
 };
 
 // The keys whose indexed field may satisfy a condition: a range of values, both ends optional
@@ -162,7 +194,7 @@ public:
     static constexpr const char* defaultStore = "";
     // Fields indexed in every store: the day of bills, purchases and expenses, the product and
     // barcode by which variants are looked up, and the bill number that is never given twice.
-    static const std::vector<std::string>& indexedFields();
+    static const std::array<std::string, indexedFieldCount>& indexedFields();
 
     // Opens the file, creating it (and its folder) in ReadWrite mode when it is missing. In
     // ReadWrite mode an open that found unreadable lines, a bad header or a cut-off tail repairs
@@ -194,6 +226,25 @@ public:
 
     // Rewrites the file with one line per live record (crash-safe: temp file, rename), now.
     void compact();
+
+    // A whole new file to take this one's place (a restore that replaces every record): its
+    // text, replacementStart() followed by record lines as appendRecordLine() writes them, read
+    // as open() reads a file. Nothing is written yet and this file is not touched, so any thread
+    // may make it. Throws OpenError when the lines do not read back whole.
+    std::unique_ptr<RecordFile> replacementFrom(std::string text) const;
+    // The header line that such a text starts with.
+    static std::string replacementStart();
+    // One record line of such a file: the key, the store and the value's JSON text.
+    static void appendRecordLine(std::string& out, const std::string& store, const Key& key,
+                                 std::string_view valueText);
+    // Writes the replacement beside this file, synced, and renames it over this one, handing it
+    // this file's write lock: from then on the replacement is the file, and this one writes
+    // nothing (what it read stays readable). Any thread, while nothing else uses this file;
+    // `progress` hears the share written so far. Throws OpenError, leaving this file as it was,
+    // when the new file can't be written.
+    void replaceWith(RecordFile& fresh, const std::function<void(double)>& progress);
+    // Stops a rewrite running in the background and forgets it.
+    void stopRewrite() { cancelRewrite(); }
     // A file at least this big is rewritten on a worker thread when the rewrite rule calls for
     // it; a smaller one at once, inside the commit.
     void setBackgroundRewriteFrom(std::int64_t bytes) { m_backgroundFrom = bytes; }
@@ -219,6 +270,7 @@ private:
 
     RecordFile();
     void load(const char* content, std::size_t size);
+    void readLines(const char* content, std::size_t size);
     void apply(const std::string& store, const Key& key, const StoredText* text,
                const FieldValues& fields);
     bool rewriteDue() const;
@@ -240,9 +292,14 @@ private:
     int m_fd = -1;
     int m_lockFd = -1;
     std::map<std::string, StoreData> m_stores;
+    // The store apply() last changed (map nodes never move).
+    StoreData* m_lastStore = nullptr;
+    std::string m_lastStoreName;
     std::vector<FileProblem> m_problems;
     std::vector<std::string> m_unreadable;
     bool m_headerSound = true;
+    // While load() reads the file: the indexes are built in one go at its end.
+    bool m_loading = false;
     bool m_compactFailed = false;
     std::int64_t m_lines = 0;
     std::int64_t m_obsolete = 0;

@@ -6,10 +6,12 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
 #include "errors.h"
+#include "store/map_room.h"
 
 using lines::markerKey;
 
@@ -159,6 +161,75 @@ bool valueText(std::string_view t, std::string_view& value, bool& minusZero) {
     return found;
 }
 
+// Whether a "-0" may stand in the text outside a string: a minus sign where a value can start,
+// followed by a lone zero. A text that merely looks so inside a string is taken too, which only
+// sends the line to the slower reader.
+bool mayHoldMinusZero(std::string_view t) {
+    for (std::size_t from = 0; from < t.size();) {
+        const void* hit = std::memchr(t.data() + from, '-', t.size() - from);
+        if (!hit) return false;
+        const auto i = static_cast<std::size_t>(static_cast<const char*>(hit) - t.data());
+        const char before = i == 0 ? ',' : t[i - 1];
+        if ((before == ':' || before == ',' || before == '[' || isSpace(before)) &&
+            minusZeroAt(t, i))
+            return true;
+        from = i + 1;
+    }
+    return false;
+}
+
+// A text that the file spells as it is, between quotes: then the same bytes in the line are
+// that text and the quote after them closes it.
+bool plainText(std::string_view t) {
+    return std::none_of(t.begin(), t.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
+// The value's text of a line whose members simdjson found to be key, store and value in that
+// order, when the line spells them the way this program writes them:
+// {"key":K,"store":"S","value":V}. Then the value is all between that start and the closing
+// brace, found without walking through it. False leaves the line to valueText().
+bool usualValueText(std::string_view t, simdjson::dom::element key, const std::string& store,
+                    std::string_view& value, bool& minusZero) {
+    constexpr std::string_view lead = "{\"key\":";
+    if (t.size() < lead.size() + 2 || t.substr(0, lead.size()) != lead || t.back() != '}')
+        return false;
+    std::size_t i = lead.size();
+    if (key.is_int64()) {
+        char digits[24];
+        const auto end =
+            std::to_chars(digits, digits + sizeof digits, key.get_int64().value_unsafe()).ptr;
+        const std::string_view number(digits, static_cast<std::size_t>(end - digits));
+        if (t.substr(i, number.size()) != number) return false;
+        i += number.size();
+    } else {
+        const std::string_view name = key.get_string().value_unsafe();
+        if (!plainText(name) || t.size() < i + name.size() + 2 || t[i] != '"' ||
+            t.substr(i + 1, name.size()) != name || t[i + 1 + name.size()] != '"')
+            return false;
+        i += name.size() + 2;
+    }
+    if (!store.empty()) {
+        if (!plainText(store)) return false;
+        constexpr std::string_view storeLead = ",\"store\":\"";
+        if (t.substr(i, storeLead.size()) != storeLead ||
+            t.substr(i + storeLead.size(), store.size()) != store)
+            return false;
+        i += storeLead.size() + store.size();
+        if (i >= t.size() || t[i] != '"') return false;
+        ++i;
+    }
+    constexpr std::string_view valueLead = ",\"value\":";
+    if (t.substr(i, valueLead.size()) != valueLead) return false;
+    i += valueLead.size();
+    // The closing brace follows the value at once: a space before it would belong to neither.
+    if (i + 1 >= t.size() || isSpace(t[t.size() - 2])) return false;
+    value = t.substr(i, t.size() - 1 - i);
+    minusZero = mayHoldMinusZero(value);
+    return true;
+}
+
 FieldValue fieldValue(simdjson::dom::element e) {
     FieldValue f;
     switch (e.type()) {
@@ -199,18 +270,23 @@ FieldValue fieldValue(const Record& v) {
 
 FieldValues fieldValues(simdjson::dom::element value) {
     const auto& names = RecordFile::indexedFields();
-    FieldValues out(names.size());
+    FieldValues out{};
     simdjson::dom::object object;
     if (value.get_object().get(object)) return out;
-    for (const auto field : object)
+    for (const auto field : object) {
+        const std::string_view key = field.key;
         for (std::size_t i = 0; i < names.size(); ++i)
-            if (field.key == names[i]) out[i] = fieldValue(field.value);
+            // Length and first letter tell most members apart without a comparison call.
+            if (key.size() == names[i].size() && !key.empty() && key[0] == names[i][0] &&
+                key == names[i])
+                out[i] = fieldValue(field.value);
+    }
     return out;
 }
 
 FieldValues fieldValues(const Record& value) {
     const auto& names = RecordFile::indexedFields();
-    FieldValues out(names.size());
+    FieldValues out{};
     if (!value.is_object()) return out;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (const auto it = value.find(names[i]); it != value.end()) out[i] = fieldValue(*it);
@@ -232,8 +308,7 @@ Record fromDom(simdjson::dom::element e, std::size_t room = 0, std::string_view 
             Record r = Record::object();
             const simdjson::dom::object object = e.get_object().value_unsafe();
             // The map's own member list: its emplace() would search it for every member.
-            auto& members = static_cast<std::vector<std::pair<const std::string, Record>>&>(
-                r.get_ref<Record::object_t&>());
+            Members& members = membersOf(r);
             members.reserve(object.size() + room);
             for (const auto field : object) {
                 if (!omit.empty() && field.key == omit) continue;
@@ -294,16 +369,29 @@ bool readFast(simdjson::dom::parser& parser, std::string_view text, FastLine& ou
     simdjson::dom::object object;
     if (root.get_object().get(object)) return false;
     std::optional<simdjson::dom::element> key, store, deleted, value;
+    // Whether the members are key, store (unless the default store) and value, in that order,
+    // each once: the shape every writer of the file gives a stored record.
+    int members = 0;
+    bool usual = true;
     for (const auto field : object) {
-        if (field.key == "key")
+        ++members;
+        if (field.key == "key") {
+            usual = usual && members == 1;
             key = field.value;
-        else if (field.key == "store")
+        } else if (field.key == "store") {
+            usual = usual && members == 2;
             store = field.value;
-        else if (field.key == "deleted")
+        } else if (field.key == "deleted") {
+            usual = false;
             deleted = field.value;
-        else if (field.key == "value")
+        } else if (field.key == "value") {
+            usual = usual && members == (store ? 3 : 2);
             value = field.value;
+        } else {
+            usual = false;
+        }
     }
+    usual = usual && value && members == (store ? 3 : 2);
     if (!key) return false;
     if (key->is_int64())
         out.key = Key{key->get_int64().value_unsafe()};
@@ -326,7 +414,9 @@ bool readFast(simdjson::dom::parser& parser, std::string_view text, FastLine& ou
         out.count = value->get_int64().value_unsafe();
         return true;
     }
-    if (!valueText(text, out.value, out.minusZero)) return false;
+    if (!(usual && usualValueText(text, *key, out.store, out.value, out.minusZero)) &&
+        !valueText(text, out.value, out.minusZero))
+        return false;
     out.kind = FastLine::Kind::Value;
     out.fields = fieldValues(*value);
     return true;
@@ -380,6 +470,17 @@ struct RecordFile::Staged {
 };
 
 void RecordFile::load(const char* content, std::size_t size) {
+    m_loading = true;
+    readLines(content, size);
+    m_loading = false;
+    for (auto& [name, data] : m_stores) {
+        for (auto& [field, index] : data.indexes)
+            index.finishLoad();
+        data.entries.shrink_to_fit();
+    }
+}
+
+void RecordFile::readLines(const char* content, std::size_t size) {
     std::vector<Staged> group;   // lines of an unfinished multi-line transaction
     std::int64_t groupLeft = 0;  // lines it still needs
     std::size_t groupStart = 0;  // byte offset of its marker

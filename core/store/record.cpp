@@ -6,6 +6,23 @@
 #include <cstring>
 #include <limits>
 
+#include "store/map_room.h"
+
+Record mapWithRoom(std::size_t members) {
+    Record map = Record::object();
+    membersOf(map).reserve(members);
+    return map;
+}
+
+Record copyWithRoom(const Record& value, std::size_t more, std::string_view without) {
+    if (!value.is_object()) return value;
+    Record copy = mapWithRoom(value.size() + more);
+    Members& members = membersOf(copy);
+    for (const auto& [name, member] : value.get_ref<const Record::object_t&>())
+        if (without.empty() || name != without) members.emplace_back(name, member);
+    return copy;
+}
+
 Record keyToJson(const Key& key) {
     if (const auto* n = std::get_if<std::int64_t>(&key)) return *n;
     return std::get<std::string>(key);

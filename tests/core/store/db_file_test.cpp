@@ -312,6 +312,7 @@ TEST_F(DbFileTest, ReadsAndRewritesEveryValueAsNlohmannJsonDoes) {
     const std::vector<std::pair<const char*, std::string>> values{
         {"whole and real", R"({"a":5,"b":5.0,"c":-3,"d":0.1,"e":1.5e300})"},
         {"signed zero", R"({"a":-0,"b":-0.0,"c":[-0,0]})"},
+        {"minus zero in texts", R"({"a":"x:-0","b":"[-0]","c":"2025-03-05","d":-0.5})"},
         {"real forms", R"({"a":1E2,"b":1.50,"c":0.1e1,"d":1e-400,"e":5e-324})"},
         {"past int64", R"({"a":18446744073709551615,"b":9223372036854775808})"},
         {"past uint64", R"({"a":123456789012345678901})"},
@@ -329,6 +330,8 @@ TEST_F(DbFileTest, ReadsAndRewritesEveryValueAsNlohmannJsonDoes) {
         {"spaced", R"( { "key" : K , "store" : "s" , "value" : V } )"},
         {"value twice", R"({"key":K,"store":"s","value":[],"value":V})"},
         {"escaped name", R"({"k\u0065y":K,"store":"s","v\u0061lue":V})"},
+        {"escaped store", R"({"key":K,"store":"\u0073","value":V})"},
+        {"space before the brace", R"({"key":K,"store":"s","value":V })"},
     };
     std::string content = "{\"version\":1,\"zelmar\":1}\n";
     std::map<std::int64_t, std::pair<std::string, Record>> expected;
@@ -360,6 +363,96 @@ TEST_F(DbFileTest, ReadsAndRewritesEveryValueAsNlohmannJsonDoes) {
         want << QString::fromStdString("{\"key\":" + std::to_string(k) +
                                        ",\"store\":\"s\",\"value\":" + what.second.dump() + "}");
     EXPECT_EQ(lines(path()), want);
+}
+
+// The indexes that open builds in one go from the lines, where records are replaced, deleted and
+// put again (under whole-number and text keys, with values the index can't place), give the
+// candidates a scan of every record gives, and go on doing so as commits change those records.
+TEST_F(DbFileTest, IndexesBuiltAtOpenFindWhatAScanFinds) {
+    // A file of its own: the store holds the lock of path().
+    const QString at = QFileInfo(path()).absolutePath() + QStringLiteral("/indexes.db");
+    const std::vector<Record> days{
+        "2025-03-02", "2025-03-01", "2025-03-31", 20250301, 18446744073709551615ull,
+        nullptr,      "2025-04-01"};
+    std::string content = "{\"version\":1,\"zelmar\":1}\n";
+    auto line = [&](const std::string& store, const Key& key, const std::optional<Record>& value) {
+        const std::string k = keyToJson(key).dump();
+        content += value ? "{\"key\":" + k + ",\"store\":\"" + store +
+                               "\",\"value\":" + value->dump() + "}\n"
+                         : "{\"key\":" + k + ",\"deleted\":true,\"store\":\"" + store + "\"}\n";
+    };
+    auto dated = [&](std::size_t i) {
+        Record r = rec({{"n", static_cast<std::int64_t>(i)}});
+        if (i % 6 != 5) r["date"] = days[i % days.size()];
+        return r;
+    };
+    for (std::size_t i = 1; i <= 60; ++i)
+        line("sales", Key{static_cast<std::int64_t>(61 - i)}, dated(i));
+    for (std::size_t i = 1; i <= 10; ++i)
+        line("meta", Key{"m" + std::to_string(i)}, dated(i));
+    for (std::int64_t k = 3; k <= 60; k += 4)
+        line("sales", Key{k}, dated(static_cast<std::size_t>(k) * 5));  // a new value, or none
+    for (std::int64_t k = 4; k <= 60; k += 9)
+        line("sales", Key{k}, std::nullopt);
+    for (std::int64_t k = 4; k <= 60; k += 18)
+        line("sales", Key{k}, dated(static_cast<std::size_t>(k)));  // put again after deletion
+    for (std::int64_t k = 2; k <= 60; k += 10)
+        line("sales", Key{k}, dated(static_cast<std::size_t>(61 - k)));  // the same value again
+    line("meta", Key{std::string("m3")}, std::nullopt);
+    line("meta", Key{std::string("m4")}, dated(2));
+    writeAll(at, QByteArray::fromStdString(content));
+
+    const std::vector<IndexRange> ranges{
+        {std::nullopt, std::nullopt},
+        {IndexValue{std::string("2025-03-01")}, IndexValue{std::string("2025-03-31")}},
+        {IndexValue{std::string("2025-03-02")}, IndexValue{std::string("2025-03-02")}},
+        {IndexValue{20250301.0}, IndexValue{20250301.0}},
+        {std::nullopt, IndexValue{std::string("2025-03-01")}},
+        {IndexValue{std::string("2025-04")}, std::nullopt},
+    };
+    auto check = [&](const RecordFile& file, const char* when) {
+        for (const char* store : {"sales", "meta"}) {
+            for (std::size_t r = 0; r < ranges.size(); ++r) {
+                std::vector<Key> want;
+                for (const auto& entry : file.store(store)->entries) {
+                    const Record value = parseStored(entry.text);
+                    const auto it = value.find("date");
+                    if (it == value.end() || !(it->is_string() || it->is_number())) continue;
+                    const IndexValue v = it->is_string() ? IndexValue{it->get<std::string>()}
+                                                         : IndexValue{it->get<double>()};
+                    const bool unplaced =
+                        it->is_number_unsigned() && it->get<std::uint64_t>() > (1ull << 63) - 1;
+                    if (unplaced || ((!ranges[r].lowest || !(v < *ranges[r].lowest)) &&
+                                     (!ranges[r].highest || !(*ranges[r].highest < v))))
+                        want.push_back(entry.key);
+                }
+                EXPECT_EQ(file.candidates(store, "date", ranges[r]), want)
+                    << store << ", range " << r << ", " << when;
+            }
+        }
+    };
+    check(*RecordFile::open(at, RecordFile::Mode::ReadOnly), "read");
+
+    auto file = RecordFile::open(at);
+    const std::map<Key, Record> before = file->store("sales")->records;
+    std::vector<Change> changes;
+    for (std::int64_t k = 1; k <= 60; k += 7)
+        changes.push_back({"sales", Key{k}, dated(static_cast<std::size_t>(k) + 3)});
+    for (std::int64_t k = 5; k <= 60; k += 13)
+        changes.push_back({"sales", Key{k}, std::nullopt});
+    changes.push_back({"sales", Key{std::int64_t{70}}, dated(1)});
+    changes.push_back({"meta", Key{std::string("m5")}, dated(3)});
+    changes.push_back({"meta", Key{std::string("m6")}, std::nullopt});
+    file->commit(changes);
+    check(*file, "after a commit");
+    // Back to what open read: the items the commit took out of the list come back to it.
+    std::vector<Change> back;
+    for (std::int64_t k = 1; k <= 60; k += 7)
+        if (const auto it = before.find(Key{k}); it != before.end())
+            back.push_back({"sales", Key{k}, it->second});
+    back.push_back({"sales", Key{std::int64_t{70}}, std::nullopt});
+    file->commit(back);
+    check(*file, "after a second commit");
 }
 
 // Lines nlohmann::json can't read, or that lack what a record state needs, are unreadable to
