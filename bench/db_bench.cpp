@@ -732,28 +732,90 @@ void BM_ExportAllToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportAllToFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The longest the event loop goes without turning while it watches (a 1 ms ticker).
+class StallWatch {
+public:
+    StallWatch() {
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, static_cast<double>(m_sinceTurn.nsecsElapsed()) / 1e9);
+            m_sinceTurn.restart();
+        });
+        m_sinceTurn.start();
+        m_ticker.start();
+    }
+    // In seconds.
+    double longest() const { return m_longest; }
+
+private:
+    QElapsedTimer m_sinceTurn;
+    QTimer m_ticker;
+    double m_longest = 0;
+};
+
+// Db::importAll of the whole shop into a database that holds it already, as a restore over a
+// device's data does, against Db::exportAll of the same data to a file, alternated in the same
+// run; and the UI thread's share of the same import in the background.
 void BM_ImportAll(benchmark::State& state) {
     Db::open(qpath(scratchCopy(paths().fixture, "import-source.db")));
     const Record doc = Db::exportAll();
-    const double copyMs = copyAllStoresSeconds() * 1e3;
-    std::vector<double> times;
+    const fs::path out = paths().scratch("import-export.json");
+    std::vector<double> times, exports;
     for (auto _ : state) {
-        // Into a database that holds the shop already, as a restore over a device's data does.
         Db::open(qpath(scratchCopy(paths().fixture, "import.db")));
-        const auto start = Stopwatch::now();
+        auto start = Stopwatch::now();
+        Db::exportAll(qpath(out));
+        exports.push_back(secondsSince(start));
+        start = Stopwatch::now();
         Db::importAll(doc);
         times.push_back(secondsSince(start));
         state.SetIterationTime(times.back());
     }
+    fs::remove(out);
     const double ms = median(times) * 1e3;
+    const double exportMs = median(exports) * 1e3;
     state.counters["ms"] = ms;
-    state.counters["copy_ms"] = copyMs;
+    state.counters["export_ms"] = exportMs;
     figures().push_back({"Db::importAll of the fixture", format("%.0f ms", ms),
-                         format("%.0f ms", copyMs), ms / copyMs, std::nullopt,
-                         "replacing every record in one transaction (with its fsync and the "
-                         "rewrite it triggers) vs a deep copy of every store's records"});
+                         format("%.0f ms", exportMs), ms / exportMs, 2.0,
+                         "replacing every record (the new file read back, written beside the old "
+                         "one, synced and renamed over it) vs Db::exportAll of the same data to a "
+                         "file; medians of " +
+                             std::to_string(times.size()) + " runs, each beside its export"});
 }
-BENCHMARK(BM_ImportAll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAll)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same import through importAllInBackground: the longest the event loop went without
+// turning while it ran, against the whole import.
+void BM_ImportInBackground(benchmark::State& state) {
+    Db::open(qpath(scratchCopy(paths().fixture, "import-source.db")));
+    const Record doc = Db::exportAll();
+    std::vector<double> stalls, totals;
+    for (auto _ : state) {
+        Db::open(qpath(scratchCopy(paths().fixture, "import.db")));
+        Record copy = doc;
+        const auto start = Stopwatch::now();
+        double longest = 0;
+        {
+            const StallWatch watch;
+            QCoro::waitFor(Db::importAllInBackground(std::move(copy)));
+            longest = watch.longest();
+        }
+        totals.push_back(secondsSince(start));
+        stalls.push_back(longest);
+        state.SetIterationTime(longest);
+    }
+    const double stallMs = median(stalls) * 1e3;
+    const double totalMs = median(totals) * 1e3;
+    state.counters["longest_stall_ms"] = stallMs;
+    state.counters["import_ms"] = totalMs;
+    figures().push_back({"importAll in the background, UI thread", format("%.1f ms", stallMs),
+                         format("%.0f ms import", totalMs), stallMs / totalMs, std::nullopt,
+                         "the event loop's longest pause while the import ran (1 ms ticker; the "
+                         "document handed over, freed on the worker); medians of " +
+                             std::to_string(stalls.size()) + " imports"});
+}
+BENCHMARK(BM_ImportInBackground)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The UI thread's share of a data-folder save: the call until the work moves to the worker,
 // and the longest the event loop went without turning while the save ran, against the whole
@@ -769,21 +831,15 @@ void BM_DataFolderSave(benchmark::State& state) {
     }
     std::vector<double> calls, stalls, totals;
     for (auto _ : state) {
-        QElapsedTimer sinceTurn;
-        double longest = 0;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, static_cast<double>(sinceTurn.nsecsElapsed()) / 1e9);
-            sinceTurn.restart();
-        });
         const auto start = Stopwatch::now();
         auto saving = Vault::saveNow();
         calls.push_back(secondsSince(start));
-        sinceTurn.start();
-        ticker.start();
-        QCoro::waitFor(std::move(saving));
-        ticker.stop();
+        double longest = 0;
+        {
+            const StallWatch watch;
+            QCoro::waitFor(std::move(saving));
+            longest = watch.longest();
+        }
         totals.push_back(secondsSince(start));
         stalls.push_back(longest);
         state.SetIterationTime(calls.back());

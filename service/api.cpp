@@ -1,6 +1,8 @@
 // Status, setup, connect and sync: checking requests, passwords and the wrong-try limits.
 #include "api.h"
 
+#include <algorithm>
+
 #include "password.h"
 #include "sync_batch.h"
 
@@ -198,6 +200,10 @@ ApiResponse Api::sync(const ApiRequest& request) {
     if (!(sync.ops.empty() ? m_storage.readShop(request.shop, apply)
                            : m_storage.inShop(request.shop, apply)))
         throw ApiError(404, "Sync is not set up for this shop.");
+    const bool catalogue = std::any_of(sync.ops.begin(), sync.ops.end(), [](const Operation& op) {
+        return op.store == "settings" || op.store == "products" || op.store == "variants";
+    });
+    if (catalogue && m_catalogueChanged) m_catalogueChanged(request.shop);
     return {200, std::move(reply)};
 }
 

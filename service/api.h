@@ -2,6 +2,7 @@
 // one shop, with the password rules. Safe to call from many threads at once.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,10 @@ public:
     // What can be told from the headers alone: the method, and for connect and sync the key.
     // The refusal, or none when the body may be read.
     std::optional<ApiResponse> admit(const ApiRequest& request);
+    // Told the shop after each sync that changed its settings, products or variants.
+    void onCatalogueChange(std::function<void(const std::string& shop)> listener) {
+        m_catalogueChanged = std::move(listener);
+    }
 
 private:
     ApiResponse status(const ApiRequest& request);
@@ -62,6 +67,7 @@ private:
     // Per shop, the quick digest of the last key that passed the slow check.
     std::map<std::string, std::string> m_verified;
     std::map<std::string, Credentials> m_credentials;
+    std::function<void(const std::string&)> m_catalogueChanged;
 };
 
 // {"error": message}

@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
     }
     service::Api api(*storage, options.setup);
     service::ShopPage shop(*storage);
+    api.onCatalogueChange([&shop](const std::string& name) { shop.changed(name); });
     service::EmailCodes::Mail mail;
     if (!options.mail.server.empty())
         mail = [settings = options.mail](const std::string& to, const std::string& code) {

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 
 #include "connection_watch.h"
+#include "encoded_body.h"
 #include "releases.h"
 #include "web_files.h"
 
@@ -173,52 +176,123 @@ std::optional<std::string> readBody(const httplib::Request& req, httplib::Respon
     return body;
 }
 
-void webPage(httplib::Response& res, const char* name) {
-    const WebFile* file = webFile(name);
+// Whether the client takes gzip: named in Accept-Encoding (or "*") without q=0.
+bool acceptsGzip(const httplib::Request& req) {
+    std::istringstream list(req.get_header_value("Accept-Encoding"));
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        std::string name = item.substr(0, item.find(';'));
+        std::erase(name, ' ');
+        for (char& ch : name)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (name != "gzip" && name != "x-gzip" && name != "*") continue;
+        const auto q = item.find("q=");
+        if (q == std::string::npos || std::strtod(item.c_str() + q + 2, nullptr) > 0) return true;
+    }
+    return false;
+}
+
+// Whether If-None-Match names the tag (quoted, weak or strong alike) or is "*".
+bool knownTo(const httplib::Request& req, const std::string& tag) {
+    const std::string wanted = req.get_header_value("If-None-Match");
+    if (wanted.find_first_not_of(" *") == std::string::npos && wanted.find('*') != wanted.npos)
+        return true;
+    return wanted.find("\"" + tag + "\"") != std::string::npos;
+}
+
+// Sends the body compressed when the client takes gzip, with its tag; 304 when the client has
+// it already. The body is handed over as it is, so the library compresses nothing again.
+void sendEncoded(const httplib::Request& req, httplib::Response& res,
+                 std::shared_ptr<const EncodedBody> body, const char* type) {
+    const bool gzip = !body->gzip.empty() && acceptsGzip(req);
+    const std::string tag = body->tag + (gzip ? "-gz" : "");
+    res.set_header("Vary", "Accept-Encoding");
+    res.set_header("ETag", "\"" + tag + "\"");
+    // Either form's tag stands for the same content.
+    if (knownTo(req, body->tag) || knownTo(req, body->tag + "-gz")) {
+        res.status = 304;
+        return;
+    }
+    if (gzip) res.set_header("Content-Encoding", "gzip");
+    const std::string& bytes = gzip ? body->gzip : body->plain;
+    res.set_content_provider(
+        bytes.size(), type,
+        [body, &bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(bytes.data() + offset, length);
+        });
+}
+
+// The page's files, each compressed once.
+std::shared_ptr<const EncodedBody> pageFile(const std::string& name) {
+    static const auto files = [] {
+        std::map<std::string, std::shared_ptr<const EncodedBody>> all;
+        for (const char* known : {"index.html", "shop.css", "shop.js", "icon.svg"})
+            all[known] = EncodedBody::of(std::string(webFile(known)->bytes));
+        return all;
+    }();
+    return files.at(name);
+}
+
+void webPage(const httplib::Request& req, httplib::Response& res, const std::string& name) {
     pageHeaders(res);
+    // Asked again each time, answered 304 while the service runs the same page.
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(std::string(file->bytes), file->type);
+    sendEncoded(req, res, pageFile(name), webFile(name)->type);
 }
 
 void installShop(httplib::Server& server, ShopPage& shop, const RouteOptions& options) {
     const std::string root = shopRoot;
-    server.Get(root + "shop",
-               [](const httplib::Request&, httplib::Response& res) { webPage(res, "index.html"); });
+    server.Get(root + "shop", [](const httplib::Request& req, httplib::Response& res) {
+        webPage(req, res, "index.html");
+    });
     // The page's files are addressed relative to ".../shop", so "/shop/" must not show it.
     server.Get(root + "shop/", [](const httplib::Request& req, httplib::Response& res) {
         res.set_redirect(req.path.substr(0, req.path.size() - 1));
     });
     server.Get(root + R"(shop/(shop\.js|shop\.css|icon\.svg))",
                [](const httplib::Request& req, httplib::Response& res) {
-                   webPage(res, req.matches[2].str().c_str());
+                   webPage(req, res, req.matches[2].str());
                });
     server.Get(root + R"(shop/catalogue\.json)",
                [&shop](const httplib::Request& req, httplib::Response& res) {
-                   reply(res, shop.catalogue(shopOf(req)));
-                   // Stock and prices change with every sync.
+                   const CatalogueAnswer answer = shop.catalogue(shopOf(req));
+                   // Stock and prices change with syncs: asked again each time, answered 304
+                   // while the catalogue stays the same.
                    res.set_header("Cache-Control", "no-cache");
                    res.set_header("X-Content-Type-Options", "nosniff");
+                   if (answer.page)
+                       sendEncoded(req, res, answer.page, "application/json");
+                   else
+                       reply(res, answer.failure);
                });
-    server.Get(root + R"(shop/photo/([0-9]{1,18}))",
+    // The large photo at .../photo/<id>, the small one at .../photo/<id>/small.
+    server.Get(root + R"(shop/photo/([0-9]{1,18})(/small)?)",
                [&shop](const httplib::Request& req, httplib::Response& res) {
-                   const auto photo = shop.photo(shopOf(req), std::stoll(req.matches[2].str()));
+                   const bool small = req.matches[3].matched;
+                   const auto photo = shop.photo(shopOf(req), std::stoll(req.matches[2].str()),
+                                                 small ? PhotoSize::Small : PhotoSize::Large);
                    if (!photo) {
                        reply(res, {404, errorBody("Not found")});
                        return;
                    }
-                   const std::string tag = "\"" + photo->version + "\"";
-                   res.set_header("ETag", tag);
+                   const std::string tag = photo->version + (small ? "-small" : "");
+                   res.set_header("ETag", "\"" + tag + "\"");
                    // The page asks with the photo's version, so such an address never changes
                    // its picture and may be kept; any other asks again soon.
                    res.set_header("Cache-Control", req.get_param_value("v") == photo->version
                                                        ? "public, max-age=31536000, immutable"
                                                        : "public, max-age=60");
                    res.set_header("X-Content-Type-Options", "nosniff");
-                   if (req.get_header_value("If-None-Match") == tag) {
+                   if (knownTo(req, tag)) {
                        res.status = 304;
                        return;
                    }
-                   res.set_content(photo->jpeg, "image/jpeg");
+                   auto jpeg = photo->jpeg;
+                   res.set_content_provider(
+                       jpeg->size(), "image/jpeg",
+                       [jpeg](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                           return sink.write(jpeg->data() + offset, length);
+                       });
                });
     server.Post(root + "shop/order", [&shop, options](const httplib::Request& req,
                                                       httplib::Response& res,

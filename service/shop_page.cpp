@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include "store/whole_number.h"
 
@@ -60,20 +59,22 @@ bool inStock(const Json& variant) {
     return it != variant.end() && it->is_number() && it->get<double>() > 0;
 }
 
+// The pieces a customer may order: the stock count, at most the pieces one order may hold; a
+// part of a piece in stock still sells one.
+std::int64_t piecesLeft(const Json& variant) {
+    if (!inStock(variant)) return 0;
+    const double count = variant["qty"].get<double>();
+    return std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::floor(std::min(count, double(maxPiecesPerLine)))), 1,
+        maxPiecesPerLine);
+}
+
 bool hasPhoto(const Json& product) {
     return !text(product, "photo").empty();
 }
 
 std::string versionOf(const std::string& photo) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(photo.data()), photo.size(), digest);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 8; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    return digestOf(photo);
 }
 
 std::optional<std::string> decodeBase64(const std::string& text) {
@@ -167,44 +168,66 @@ ApiResponse ok(Json reply) {
 
 }  // namespace
 
-ShopPage::ShopPage(Storage& storage)
+ShopPage::ShopPage(Storage& storage, Rebuild rebuild, std::size_t photoBudgetBytes)
     : m_storage(storage),
+      m_rebuild(rebuild),
       // Every placed order counts: 10 an hour from one address, 30 from one network to one shop.
       // There is no limit for the whole shop, since customers elsewhere must not be shut out by it.
-      m_orders(10, 30, std::chrono::hours(1), [] { return std::chrono::steady_clock::now(); }) {}
+      m_orders(10, 30, std::chrono::hours(1), [] { return std::chrono::steady_clock::now(); }),
+      m_photos(photoBudgetBytes),
+      m_worker([this] { work(); }) {}
 
-void ShopPage::restock(Shelf& shelf, ShopTxn& txn, std::int64_t seq) {
+ShopPage::~ShopPage() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_worker.join();
+}
+
+bool ShopPage::restock(Shelf& shelf, ShopTxn& txn, std::int64_t seq) {
     // Each changed record in its latest state; on the first look, every record there is.
     const std::int64_t since = std::max<std::int64_t>(shelf.seq, 0);
+    bool shown = shelf.seq < 0;
     for (const auto& change : txn.changesOf("settings", since)) {
         const auto settings = change.deleted ? std::nullopt : parsed(change.body);
-        shelf.open = false;
-        shelf.about = Json::object();
-        if (!settings) continue;
-        const auto on = settings->find("storeOn");
-        shelf.open = on != settings->end() && *on == true;
-        shelf.about["name"] = text(*settings, "shopName");
-        shelf.about["phone"] = text(*settings, "phone");
-        shelf.about["city"] = text(*settings, "city");
+        bool open = false;
+        Json about = Json::object();
+        if (settings) {
+            const auto on = settings->find("storeOn");
+            open = on != settings->end() && *on == true;
+            about["name"] = text(*settings, "shopName");
+            about["phone"] = text(*settings, "phone");
+            about["city"] = text(*settings, "city");
+            // Customers can tell the shop of their order on WhatsApp when its number is a
+            // mobile one.
+            if (const auto mobile = mobileNumber(text(*settings, "phone")))
+                about["whatsapp"] = "91" + *mobile;
+        }
+        shown = shown || open != shelf.open || about != shelf.about;
+        shelf.open = open;
+        shelf.about = std::move(about);
     }
     for (const auto& change : txn.changesOf("products", since)) {
         const auto p = change.deleted ? std::nullopt : parsed(change.body);
         if (!p) {
-            shelf.products.erase(change.id);
+            shown = shelf.products.erase(change.id) > 0 || shown;
             continue;
         }
+        Shelf::Product fresh{text(*p, "name"), text(*p, "category"), text(*p, "brand"),
+                             hasPhoto(*p) ? versionOf(text(*p, "photo")) : std::string()};
         Shelf::Product& product = shelf.products[change.id];
-        product.name = text(*p, "name");
-        product.category = text(*p, "category");
-        product.brand = text(*p, "brand");
-        product.photo = hasPhoto(*p) ? versionOf(text(*p, "photo")) : std::string();
+        shown = shown || product.name != fresh.name || product.category != fresh.category ||
+                product.brand != fresh.brand || product.photo != fresh.photo;
+        product = std::move(fresh);
     }
     for (const auto& change : txn.changesOf("variants", since)) {
         const auto v = change.deleted ? std::nullopt : parsed(change.body);
         const auto productId =
             v && offered(*v) ? wholeNumber(v->value("productId", Json())) : std::nullopt;
         if (!productId) {
-            shelf.variants.erase(change.id);
+            shown = shelf.variants.erase(change.id) > 0 || shown;
             continue;
         }
         Json line = Json::object();
@@ -213,14 +236,20 @@ void ShopPage::restock(Shelf& shelf, ShopTxn& txn, std::int64_t seq) {
         line["color"] = text(*v, "color");
         line["price"] = (*v)["salePrice"];
         line["inStock"] = inStock(*v);
+        line["left"] = piecesLeft(*v);
+        const auto known = shelf.variants.find(change.id);
+        shown = shown || known == shelf.variants.end() || known->second.productId != *productId ||
+                known->second.line != line;
         shelf.variants[change.id] = {*productId, std::move(line)};
     }
     shelf.seq = seq;
+    return shown;
 }
 
 ShopPage::Catalogue ShopPage::build(const Shelf& shelf) {
     Catalogue fresh;
     fresh.seq = shelf.seq;
+    auto photoVersions = std::make_shared<std::map<std::int64_t, std::string>>();
     Json page = Json::object();
     page["ok"] = true;
     page["open"] = shelf.open;
@@ -234,7 +263,7 @@ ShopPage::Catalogue ShopPage::build(const Shelf& shelf) {
         for (auto it = shelf.products.rbegin(); it != shelf.products.rend(); ++it) {
             const auto found = variantsOf.find(it->first);
             if (found == variantsOf.end() || it->second.photo.empty()) continue;
-            fresh.photoVersions[it->first] = it->second.photo;
+            (*photoVersions)[it->first] = it->second.photo;
             Json product = Json::object();
             product["id"] = it->first;
             product["name"] = it->second.name;
@@ -246,70 +275,149 @@ ShopPage::Catalogue ShopPage::build(const Shelf& shelf) {
         }
     }
     page["products"] = std::move(products);
-    fresh.text = page.dump();
+    fresh.body = EncodedBody::of(page.dump());
+    fresh.photoVersions = std::move(photoVersions);
     return fresh;
+}
+
+std::int64_t ShopPage::lastChange(ShopTxn& txn) {
+    // The page shows only these stores: bills, orders and the rest leave it as it is.
+    std::int64_t seq = 0;
+    for (const char* store : {"settings", "products", "variants"})
+        seq = std::max(seq, txn.lastChangeOf(store));
+    return seq;
+}
+
+void ShopPage::bringUpToDate(const std::string& shop, ShopTxn& txn, std::int64_t seq) {
+    std::shared_ptr<Building> building;
+    {
+        std::lock_guard lock(m_mutex);
+        auto& slot = m_building[shop];
+        if (!slot) slot = std::make_shared<Building>();
+        building = slot;
+    }
+    // One build of a shop's page at a time; the pages of other shops go on meanwhile.
+    std::lock_guard build(building->mutex);
+    if (building->shelf.seq >= seq) return;
+    const bool shown = restock(building->shelf, txn, seq);
+    std::shared_ptr<const Catalogue> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_catalogues.find(shop);
+        if (it != m_catalogues.end()) previous = it->second;
+    }
+    // A change the page does not show (a stock count that stays above what one may order, a
+    // setting of the shop's own) keeps the page and its tag, so browsers keep their copy.
+    auto fresh = std::make_shared<Catalogue>(shown || !previous ? ShopPage::build(building->shelf)
+                                                                : *previous);
+    fresh->seq = seq;
+    std::lock_guard lock(m_mutex);
+    m_catalogues[shop] = std::move(fresh);
 }
 
 bool ShopPage::current(const std::string& shop, std::shared_ptr<const Catalogue>& out) {
     // Only reads: the page is served beside the shop's syncs, never after them.
     return m_storage.readShop(shop, [&](ShopTxn& txn) {
-        // The page shows only these stores: bills, orders and the rest leave it as it is.
-        std::int64_t seq = 0;
-        for (const char* store : {"settings", "products", "variants"})
-            seq = std::max(seq, txn.lastChangeOf(store));
-        std::shared_ptr<Building> building;
+        const std::int64_t seq = lastChange(txn);
         {
             std::lock_guard lock(m_mutex);
             const auto it = m_catalogues.find(shop);
-            // A page built from a later state than this read's is as good.
-            if (it != m_catalogues.end() && it->second->seq >= seq) {
+            if (it != m_catalogues.end()) {
                 out = it->second;
+                // A change that no sync of this process announced: another process took it.
+                if (out->seq < seq) schedule(shop, false);
                 return;
             }
-            auto& slot = m_building[shop];
-            if (!slot) slot = std::make_shared<Building>();
-            building = slot;
         }
-        // One request brings a shop's page up to date while the others wait for it; the pages
-        // of other shops go on meanwhile.
-        std::lock_guard build(building->mutex);
-        if (building->shelf.seq < seq) {
-            restock(building->shelf, txn, seq);
-            auto fresh = std::make_shared<const Catalogue>(ShopPage::build(building->shelf));
-            std::lock_guard lock(m_mutex);
-            m_catalogues[shop] = std::move(fresh);
-        }
+        bringUpToDate(shop, txn, seq);
         std::lock_guard lock(m_mutex);
         out = m_catalogues[shop];
     });
 }
 
-ApiResponse ShopPage::catalogue(const std::string& shop) {
-    try {
-        std::shared_ptr<const Catalogue> c;
-        if (!current(shop, c)) return {404, errorBody("This shop has no online shop here.")};
-        return {200, c->text};
-    } catch (const StorageError&) {
-        return {503, errorBody("The shop could not be loaded. Try again in a minute.")};
+void ShopPage::changed(const std::string& shop) {
+    {
+        std::lock_guard lock(m_mutex);
+        schedule(shop, true);
+    }
+    m_wake.notify_all();
+}
+
+void ShopPage::schedule(const std::string& shop, bool postpone) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto [it, added] = m_due.try_emplace(shop, Due{now, now + m_rebuild.quiet});
+    if (!added && postpone)
+        it->second.at = std::min(now + m_rebuild.quiet, it->second.first + m_rebuild.latest);
+    if (added) m_wake.notify_all();
+}
+
+void ShopPage::work() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (m_due.empty()) {
+            m_wake.wait(lock);
+            continue;
+        }
+        auto next = m_due.begin();
+        for (auto it = m_due.begin(); it != m_due.end(); ++it)
+            if (it->second.at < next->second.at) next = it;
+        if (std::chrono::steady_clock::now() < next->second.at) {
+            m_wake.wait_until(lock, next->second.at);
+            continue;
+        }
+        const std::string shop = next->first;
+        m_due.erase(next);
+        lock.unlock();
+        try {
+            m_storage.readShop(shop,
+                               [&](ShopTxn& txn) { bringUpToDate(shop, txn, lastChange(txn)); });
+        } catch (const std::exception&) {
+            // The storage failed for now; the next change or look at the page asks again.
+        }
+        lock.lock();
     }
 }
 
-std::optional<Photo> ShopPage::photo(const std::string& shop, std::int64_t productId) {
-    std::optional<Photo> out;
+CatalogueAnswer ShopPage::catalogue(const std::string& shop) {
+    try {
+        std::shared_ptr<const Catalogue> c;
+        if (!current(shop, c))
+            return {nullptr, {404, errorBody("This shop has no online shop here.")}};
+        return {c->body, {}};
+    } catch (const StorageError&) {
+        return {nullptr, {503, errorBody("The shop could not be loaded. Try again in a minute.")}};
+    }
+}
+
+std::optional<Photo> ShopPage::photo(const std::string& shop, std::int64_t productId,
+                                     PhotoSize size) {
+    const auto keyOf = [size](const std::string& version) {
+        return version + (size == PhotoSize::Small ? ":small" : ":large");
+    };
     try {
         std::shared_ptr<const Catalogue> c;
         if (!current(shop, c)) return std::nullopt;
-        if (!c->photoVersions.contains(productId)) return std::nullopt;
+        const auto listed = c->photoVersions->find(productId);
+        if (listed == c->photoVersions->end()) return std::nullopt;
+        if (auto kept = m_photos.find(keyOf(listed->second))) return Photo{kept, listed->second};
+        std::optional<Photo> out;
         m_storage.readShop(shop, [&](ShopTxn& txn) {
             const auto product = live(txn, "products", productId);
             if (!product) return;
-            const auto jpeg = decodeBase64(text(*product, "photo"));
-            if (jpeg) out = Photo{*jpeg, versionOf(text(*product, "photo"))};
+            const std::string text64 = text(*product, "photo");
+            const auto jpeg = decodeBase64(text64);
+            if (jpeg) {
+                // The record may hold a newer photo than the page lists: it is the one sent.
+                const std::string version = versionOf(text64);
+                auto bytes = std::make_shared<const std::string>(photoAt(*jpeg, size));
+                m_photos.put(keyOf(version), bytes);
+                out = Photo{std::move(bytes), version};
+            }
         });
+        return out;
     } catch (const StorageError&) {
         return std::nullopt;
     }
-    return out;
 }
 
 ApiResponse ShopPage::order(const std::string& shop, const std::string& requestBody,
@@ -392,10 +500,16 @@ ApiResponse ShopPage::order(const std::string& shop, const std::string& requestB
                 const std::string title = text(*product, "name");
                 const std::string size = text(*variant, "size");
                 const std::string color = text(*variant, "color");
-                if (!inStock(*variant))
-                    throw ApiError(409, "Sorry, " + title + (size.empty() ? "" : " " + size) +
-                                            (color.empty() ? "" : " " + color) +
-                                            " is sold out. Remove it from the cart.");
+                const std::string item =
+                    title + (size.empty() ? "" : " " + size) + (color.empty() ? "" : " " + color);
+                const std::int64_t left = piecesLeft(*variant);
+                if (left == 0)
+                    throw ApiError(409,
+                                   "Sorry, " + item + " is sold out. Remove it from the cart.");
+                if (pieces > left)
+                    throw ApiError(409, "Sorry, only " + std::to_string(left) + " of " + item +
+                                            (left == 1 ? " is" : " are") +
+                                            " left. Change the quantity in the cart.");
                 const Json& price = (*variant)["salePrice"];
                 whole = whole && price.is_number_integer();
                 sum += price.get<double>() * static_cast<double>(pieces);

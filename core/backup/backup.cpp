@@ -1,8 +1,12 @@
 // Export and import of the whole shop, and the backup file's name, encoding and parsing.
 #include "backup/backup.h"
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
-#include <unordered_set>
 #include <variant>
 
 #include <QCoroFuture>
@@ -78,114 +82,158 @@ std::int64_t exportAll(const QString& path) {
     return size;
 }
 
-ImportPlan planImport(Record document) {
+namespace {
+
+// The document as importAll takes it: refused when it is not a backup of this program, or
+// while this device is in sync (before anything is deleted either way).
+void checkDocument(const Record& document) {
     const auto app = document.is_object() ? document.find("app") : document.end();
     if (!document.is_object() || app == document.end() || *app != appMark)
         throw UserError(QStringLiteral("This is not a backup file of this app"));
-    ImportPlan plan;
-    for (const Store& store : allStores()) {
-        auto& records = plan.stores.emplace_back();
-        const auto list = document.find(nameOf(store));
-        if (list == document.end() || !list->is_array()) continue;
-        records.reserve(list->size());
-        for (Record& item : *list) {
+    if (device() != 0)
+        throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
+}
+
+// The JSON text of a record of the document without its `id`. The backup writes `id` after the
+// record's own members, so mostly only its text comes off the end of the record's.
+std::string withoutId(const Record& item) {
+    std::string text = item.dump();
+    if (!item.empty()) {
+        const auto last = std::prev(item.end());
+        if (last.key() == "id") {
+            const std::string tail = "\"id\":" + last.value().dump() + "}";
+            if (text.size() > tail.size() &&
+                text.compare(text.size() - tail.size(), tail.size(), tail) == 0) {
+                text.resize(text.size() - tail.size());
+                if (text.back() == ',')
+                    text.back() = '}';
+                else
+                    text += '}';
+                return text;
+            }
+        }
+    }
+    Record copy = item;
+    copy.erase("id");
+    return copy.dump();
+}
+
+// The lines of one store's records, made on a few threads; false when a record is not a map
+// with a whole-number id.
+bool linesOf(const Record& list, Store store, std::vector<std::string>& out,
+             std::atomic<std::size_t>& done, std::size_t total, const Progress& progress) {
+    std::mutex lock;
+    std::map<std::size_t, std::string> pieces;
+    std::atomic<bool> bad{false};
+    inParallel(list.size(), [&](std::size_t from, std::size_t to) {
+        std::string lines;
+        for (std::size_t i = from; i < to && !bad; ++i) {
+            const Record& item = list[i];
             const auto id = item.is_object() ? item.find("id") : item.end();
             if (!item.is_object() || id == item.end() || !id->is_number_integer() ||
-                !wholeNumber(*id))
-                throw UserError(QStringLiteral("A record in %1 has no whole-number id")
-                                    .arg(qstr(nameOf(store))));
-            const std::int64_t key = *wholeNumber(*id);
-            item.erase(id);
-            records.emplace_back(key, std::move(item));
+                !wholeNumber(*id)) {
+                bad = true;
+                break;
+            }
+            Replacement::line(lines, store, *wholeNumber(*id), withoutId(item));
+            if ((i - from) % 1024 == 1023) {
+                const std::size_t now = done += 1024;
+                if (progress) progress(static_cast<double>(now) / static_cast<double>(total));
+            }
         }
+        std::lock_guard hold(lock);
+        pieces.emplace(from, std::move(lines));
+    });
+    for (auto& [from, lines] : pieces)
+        out.push_back(std::move(lines));
+    return !bad;
+}
+
+// Fills the replacement from a checked document: every store's records (a missing list counts
+// as empty), the counters it names and its settings. The first half of the progress.
+void fill(const Record& document, Replacement& replacement, const Progress& progress) {
+    std::size_t total = 1;
+    for (const Store& store : allStores())
+        if (const auto list = document.find(nameOf(store)); list != document.end())
+            total += list->is_array() ? list->size() : 0;
+    std::atomic<std::size_t> done{0};
+    const Progress half = [&progress](double share) {
+        if (progress) progress(0.5 * std::min(share, 1.0));
+    };
+    std::vector<std::string> pieces;
+    for (const Store& store : allStores()) {
+        const auto list = document.find(nameOf(store));
+        if (list == document.end() || !list->is_array()) continue;
+        if (!linesOf(*list, store, pieces, done, total, half))
+            throw UserError(
+                QStringLiteral("A record in %1 has no whole-number id").arg(qstr(nameOf(store))));
+    }
+    std::size_t bytes = 1 << 20;
+    for (const std::string& piece : pieces)
+        bytes += piece.size();
+    replacement.reserve(bytes);
+    for (std::string& piece : pieces) {
+        replacement.addLines(piece);
+        piece = std::string();
     }
     if (const auto found = document.find("counters"); found != document.end() && found->is_object())
         for (auto it = found->begin(); it != found->end(); ++it)
             // Only counters: a file must not be able to point this device at another sync
             // service or rewrite its login and data-folder records.
-            if (it.key().rfind(counterPrefix, 0) == 0)
-                plan.counters.emplace_back(it.key(), std::move(it.value()));
+            if (it.key().rfind(counterPrefix, 0) == 0) replacement.putMeta(it.key(), it.value());
     if (const auto found = document.find("settings"); found != document.end() && found->is_object())
-        plan.settings = std::move(*found);
-    return plan;
-}
-
-void importPlan(ImportPlan plan) {
-    if (device() != 0)
-        throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
-
-    transaction([&](Txn& txn) {
-        const auto& stores = allStores();
-        for (std::size_t s = 0; s < stores.size(); ++s) {
-            auto& records = plan.stores[s];
-            std::unordered_set<std::int64_t> coming;
-            coming.reserve(records.size());
-            for (const auto& [key, record] : records)
-                coming.insert(key);
-            // Nothing of this store is staged yet, so the stored keys are all there are; only
-            // the keys are needed, so the records are not read. A key that the document fills
-            // again is only overwritten: staging its deletion first would cost a second entry.
-            for (const Key& key : keys(stores[s])) {
-                const auto* number = std::get_if<std::int64_t>(&key);
-                if (!number || !coming.count(*number)) txn.erase(stores[s], key);
-            }
-            for (auto& [key, record] : records)
-                txn.set(stores[s], Key{key}, std::move(record));
-        }
-        for (auto& [name, value] : plan.counters)
-            putMeta(txn, name, std::move(value));
-        if (plan.settings) putMeta(txn, "settings", std::move(*plan.settings));
-        // Tells the data folder, through the after-write hook, to save the restored data soon.
-        txn.markDataChanged();
-    });
-    loadSettings();
-}
-
-void importAll(const Record& document) {
-    // Refused before the document is copied, and before anything is deleted.
-    if (device() != 0 && document.is_object() && document.value("app", Record()) == appMark)
-        throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
-    importPlan(planImport(document));
-}
-
-namespace {
-
-// A plan made on a worker thread, or the refusal it met there.
-struct Planned {
-    std::optional<ImportPlan> plan;
-    QString error;
-};
-
-// Runs on the worker: the document made and taken apart, or the refusal met on the way.
-Planned planned(const std::function<Record()>& make) {
-    Planned out;
-    try {
-        out.plan = planImport(make());
-    } catch (const UserError& e) {
-        out.error = e.message();
-    } catch (const std::exception&) {
-        out.error = QStringLiteral("The backup could not be read");
-    }
-    return out;
-}
-
-QCoro::Task<ImportPlan> planOnWorker(std::function<Record()> make) {
-    QFuture<Planned> future = QtConcurrent::run(planned, std::move(make));
-    Planned result = co_await future;
-    if (!result.plan) throw UserError(result.error);
-    co_return std::move(*result.plan);
+        replacement.putMeta("settings", *found);
+    half(1.0);
 }
 
 }  // namespace
 
-QCoro::Task<> importAllInBackground(Record document) {
-    if (device() != 0)
-        throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
-    std::function<Record()> make = [document = std::move(document)]() mutable {
-        return std::move(document);
-    };
-    ImportPlan plan = co_await planOnWorker(std::move(make));
-    importPlan(std::move(plan));
+void importAll(const Record& document) {
+    checkDocument(document);
+    Replacement replacement;
+    fill(document, replacement, {});
+    replacement.write();
+    replacement.putInPlace();
+}
+
+namespace {
+
+std::function<void()>& importPause() {
+    static std::function<void()> pause;
+    return pause;
+}
+
+}  // namespace
+
+void setImportPauseForTests(std::function<void()> pause) {
+    importPause() = std::move(pause);
+}
+
+QCoro::Task<> importAllInBackground(Record document, Progress progress) {
+    checkDocument(document);
+    auto replacement = std::make_shared<Replacement>();
+    auto doc = std::make_shared<Record>(std::move(document));
+    // The worker holds the only reference to the document, so it is freed there as well.
+    QFuture<QString> work =
+        QtConcurrent::run([replacement, doc = std::move(doc), progress, pause = importPause()] {
+            try {
+                fill(*doc, *replacement, progress);
+                if (pause) pause();
+                replacement->write([&progress](double share) {
+                    if (progress) progress(0.5 + 0.5 * share);
+                });
+                return QString();
+            } catch (const UserError& e) {
+                return e.message();
+            } catch (const OpenError& e) {
+                return e.message();
+            } catch (const std::exception&) {
+                return QStringLiteral("The backup could not be restored");
+            }
+        });
+    const QString error = co_await work;
+    if (!error.isEmpty()) throw UserError(error);
+    replacement->putInPlace();
 }
 }  // namespace Db
 
@@ -227,25 +275,58 @@ void restoreFromBytes(const QByteArray& bytes) {
     Db::importAll(parseDocument(bytes));
 }
 
-QCoro::Task<> restoreFromBytesInBackground(QByteArray bytes) {
-    if (Db::device() != 0)
-        throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
-    std::function<Record()> make = [bytes = std::move(bytes)] { return parseDocument(bytes); };
-    Db::ImportPlan plan = co_await Db::planOnWorker(std::move(make));
-    Db::importPlan(std::move(plan));
+namespace {
+
+// A document made on a worker thread, or the refusal met there. Held by pointer: the future
+// hands out copies of its result, and a copy of a whole shop would take the UI thread long.
+struct Made {
+    std::shared_ptr<Record> document;
+    QString error;
+};
+
+Made made(const std::function<Record()>& make) {
+    Made out;
+    try {
+        out.document = std::make_shared<Record>(make());
+    } catch (const UserError& e) {
+        out.error = e.message();
+    } catch (const std::exception&) {
+        out.error = QStringLiteral("The backup could not be read");
+    }
+    return out;
 }
 
-QCoro::Task<> restoreFromFileInBackground(QString path) {
+void refuseWhileInSync() {
     if (Db::device() != 0)
         throw UserError(QStringLiteral("Turn off Sync on this device before restoring a backup"));
+}
+
+}  // namespace
+
+QCoro::Task<Record> documentFromWorker(std::function<Record()> make) {
+    QFuture<Made> future = QtConcurrent::run(made, std::move(make));
+    Made result = co_await future;
+    if (!result.document) throw UserError(result.error);
+    co_return std::move(*result.document);
+}
+
+QCoro::Task<> restoreFromBytesInBackground(QByteArray bytes, Db::Progress progress) {
+    refuseWhileInSync();
+    std::function<Record()> make = [bytes = std::move(bytes)] { return parseDocument(bytes); };
+    Record document = co_await documentFromWorker(std::move(make));
+    co_await Db::importAllInBackground(std::move(document), std::move(progress));
+}
+
+QCoro::Task<> restoreFromFileInBackground(QString path, Db::Progress progress) {
+    refuseWhileInSync();
     std::function<Record()> make = [path] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw UserError(QStringLiteral("Could not read the file: ") + file.errorString());
         return parseDocument(file.readAll());
     };
-    Db::ImportPlan plan = co_await Db::planOnWorker(std::move(make));
-    Db::importPlan(std::move(plan));
+    Record document = co_await documentFromWorker(std::move(make));
+    co_await Db::importAllInBackground(std::move(document), std::move(progress));
 }
 
 DocumentSnapshot DocumentSnapshot::take() {

@@ -31,24 +31,18 @@ Record exportAll();
 // it is written. Returns its size in bytes. Throws UserError when it can't be written.
 std::int64_t exportAll(const QString& path);
 
-// Replaces every record, the named counters and the settings with those of the document, in one
-// transaction, then reloads the settings. Nothing is journalled. Throws UserError on refusal.
-void importAll(const Record& document);
+// Told how far a restore has come, 0 to 1, from the worker threads that do it.
+using Progress = std::function<void(double)>;
 
-// A document taken apart for importing: each store's records without `id`, the counters and
-// the settings, checked. Making it touches no store, so a worker thread can do it.
-struct ImportPlan {
-    std::vector<std::vector<std::pair<std::int64_t, Record>>> stores;  // in allStores order
-    std::vector<std::pair<std::string, Record>> counters;
-    std::optional<Record> settings;
-};
-// Throws UserError as importAll does for a document that is not a backup or has a record
-// without a whole-number id. Takes the document's records over instead of copying them.
-ImportPlan planImport(Record document);
-// The transaction of importAll over a plan; refused while sync is on.
-void importPlan(ImportPlan plan);
-// importAll with the plan made on a worker thread; the one transaction stays on this thread.
-QCoro::Task<> importAllInBackground(Record document);
+// Replaces every record, the named counters and the settings with those of the document, all
+// of it or none, then reloads the settings. Nothing is journalled. Throws UserError on refusal.
+void importAll(const Record& document);
+// importAll with the checked document turned into the new database file on worker threads; this
+// thread only starts it and puts it in place, and goes on drawing meanwhile (transactions are
+// refused until it is done). The document is freed on the worker too.
+QCoro::Task<> importAllInBackground(Record document, Progress progress = {});
+// Tests: called on the worker thread of importAllInBackground before the new file is written.
+void setImportPauseForTests(std::function<void()> pause);
 
 }  // namespace Db
 
@@ -67,11 +61,14 @@ Record parseDocument(const QByteArray& bytes);
 // The steps of "Save to file" and "Restore from file" that come after and before the dialogs.
 QByteArray fileBytes();
 void restoreFromBytes(const QByteArray& bytes);
-// restoreFromBytes with the parsing and the plan on a worker thread, so the window goes on
+// restoreFromBytes with the parsing and the import on worker threads, so the window goes on
 // drawing while a large backup is read.
-QCoro::Task<> restoreFromBytesInBackground(QByteArray bytes);
+QCoro::Task<> restoreFromBytesInBackground(QByteArray bytes, Db::Progress progress = {});
 // Reads the file on a worker thread too; a file that can't be read throws UserError.
-QCoro::Task<> restoreFromFileInBackground(QString path);
+QCoro::Task<> restoreFromFileInBackground(QString path, Db::Progress progress = {});
+// The document of a backup made on a worker thread (read, parsed, checked), or the refusal met
+// there; a restore then goes on with importAllInBackground.
+QCoro::Task<Record> documentFromWorker(std::function<Record()> make);
 
 // A backup document frozen at the moment it was taken, whose text can be written on another
 // thread while this one goes on changing data. Taking it is quick whatever the data size.

@@ -262,7 +262,7 @@ QCoro::Task<> toSheet() {
     Db::saveSettings(patch);
 }
 
-QCoro::Task<> restoreFromSheet() {
+QCoro::Task<> restoreFromSheet(Db::Progress progress) {
     const QString url = address();
     if (url.isEmpty()) throw UserError(QStringLiteral("Enter the Google Sheet link first"));
     const Record secret = storedSecret();
@@ -276,17 +276,24 @@ QCoro::Task<> restoreFromSheet() {
     get.method = QByteArrayLiteral("GET");
     const Http::Reply reply = co_await Http::send(std::move(get));
     if (!reply.reached()) throw UserError(reply.errorText);
-    const Record answer = parsedObject(reply.body);
-    if (!answer.is_object())
-        throw UserError(
-            QStringLiteral("Could not read the reply from the Sheet (code %1)").arg(reply.status));
-    if (answer.value("ok", Record()) != true) throw UserError(refusal(answer, "Restore failed"));
-
-    const auto raw = answer.find("raw");
-    QByteArray bytes = raw != answer.end() && raw->is_string()
-                           ? QByteArray::fromStdString(raw->get<std::string>())
-                           : QByteArray();
-    co_await restoreFromBytesInBackground(std::move(bytes));
+    // The reply holds the whole shop twice (its tables and the raw document): both parsed on a
+    // worker thread, so the window goes on drawing.
+    std::function<Record()> make = [body = reply.body, status = reply.status] {
+        const Record answer = parsedObject(body);
+        if (!answer.is_object())
+            throw UserError(
+                QStringLiteral("Could not read the reply from the Sheet (code %1)").arg(status));
+        if (answer.value("ok", Record()) != true)
+            throw UserError(refusal(answer, "Restore failed"));
+        const auto raw = answer.find("raw");
+        const std::string_view text = raw != answer.end() && raw->is_string()
+                                          ? std::string_view(raw->get_ref<const std::string&>())
+                                          : std::string_view();
+        return parseDocument(
+            QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    Record document = co_await documentFromWorker(std::move(make));
+    co_await Db::importAllInBackground(std::move(document), std::move(progress));
     // The imported settings carry the address and secret of the device that made the backup.
     Record patch = Record::object();
     patch["sheetUrl"] = utf8(url);

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include "backup/backup.h"
 #include "errors.h"
 #include "store/record.h"
 
@@ -25,8 +26,9 @@ Record readableTables(const Record& document);
 
 // Sends the document (without the sheet secret) and its tables to the web app; throws UserError.
 QCoro::Task<> toSheet();
-// Fetches the raw text back and imports it, keeping this device's address and secret.
-QCoro::Task<> restoreFromSheet();
+// Fetches the raw text back and imports it, keeping this device's address and secret; the reply
+// is parsed and imported on worker threads.
+QCoro::Task<> restoreFromSheet(Db::Progress progress = {});
 // toSheet when a Sheet is set and 24 hours have passed since the last backup; never throws.
 QCoro::Task<> autoBackupIfDue();
 

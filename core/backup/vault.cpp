@@ -334,8 +334,14 @@ std::optional<Record> _newest() {
 }
 
 QCoro::Task<std::optional<Record>> newestInBackground() {
-    QFuture<std::optional<Record>> found = QtConcurrent::run(newestIn, st().folder);
-    co_return co_await found;
+    // Through a pointer: the future hands out copies of its result, and copying a whole shop
+    // would hold the UI thread.
+    QFuture<std::shared_ptr<std::optional<Record>>> found =
+        QtConcurrent::run([folder = st().folder] {
+            return std::make_shared<std::optional<Record>>(newestIn(folder));
+        });
+    const std::shared_ptr<std::optional<Record>> doc = co_await found;
+    co_return std::move(*doc);
 }
 
 Info infoOf(const Record& doc) {
@@ -355,9 +361,9 @@ void restore() {
 }
 
 QCoro::Task<> restoreInBackground() {
-    const auto doc = co_await newestInBackground();
+    auto doc = co_await newestInBackground();
     if (!doc) throw UserError(QStringLiteral("No data found in the phone folder"));
-    co_await Db::importAllInBackground(*doc);
+    co_await Db::importAllInBackground(std::move(*doc));
 }
 
 bool dbEmpty() {

@@ -40,6 +40,8 @@ struct State {
     std::function<void()> dataChangedHook;
     std::function<void()> journalHook;
     bool inTransaction = false;
+    // The restore whose new data is being made; transactions wait for no one and are refused.
+    const Replacement* replacing = nullptr;
     QByteArray builtinLogo;
     // Raised by every open and every commit; a store's stamp is the raise of the last commit
     // that changed it.
@@ -560,6 +562,8 @@ std::vector<std::pair<Key, Record>> Txn::entries(Store store) const {
 void runTransaction(const std::function<void(Txn&)>& body) {
     State& s = state();
     if (s.inTransaction) throw std::logic_error("Db transactions do not nest");
+    if (s.replacing)
+        throw UserError(QStringLiteral("The data is being restored. Try again in a moment."));
     s.inTransaction = true;
     struct Leave {
         bool& flag;
@@ -689,6 +693,7 @@ void open(const QString& path) {
     fresh->file = RecordFile::open(path);
     s.live = std::move(fresh);
     s.opened = ++s.clock;
+    s.replacing = nullptr;
     s.syncConfig = Record::object();
     s.dataChangedHook = nullptr;
     s.journalHook = nullptr;
@@ -856,6 +861,97 @@ std::vector<std::pair<Key, std::string_view>> Snapshot::texts(
 std::unique_ptr<Snapshot> snapshot() {
     if (!state().live) throw std::logic_error("the database is not open");
     return std::make_unique<Snapshot>(state().live);
+}
+
+// --- replacing all data ---
+
+struct Replacement::Parts {
+    std::shared_ptr<Snapshot::Shared> old;
+    // The records of the stores outside allStores (meta, the journal), which carry over.
+    std::vector<std::pair<std::string, std::vector<StoredEntry>>> carried;
+    std::map<std::string, Record> meta;
+    std::string text = RecordFile::replacementStart();
+    std::unique_ptr<RecordFile> file;
+    bool written = false;
+    bool placed = false;
+};
+
+Replacement::Replacement() : m(std::make_unique<Parts>()) {
+    State& s = state();
+    if (!s.live) throw std::logic_error("the database is not open");
+    if (s.inTransaction) throw std::logic_error("Db::Replacement inside a transaction");
+    if (s.replacing) throw UserError(QStringLiteral("A restore is running already."));
+    m->old = s.live;
+    m->old->file->stopRewrite();
+    for (const auto& [name, data] : m->old->file->stores())
+        if (!storeNamed(name) && !data.entries.empty()) m->carried.emplace_back(name, data.entries);
+    s.replacing = this;
+}
+
+Replacement::~Replacement() {
+    if (m->written && !m->placed) {
+        putInPlace();
+        return;
+    }
+    State& s = state();
+    if (s.replacing == this) s.replacing = nullptr;
+}
+
+void Replacement::line(std::string& out, Store store, std::int64_t key,
+                       std::string_view valueText) {
+    RecordFile::appendRecordLine(out, storeKey(store), Key{key}, valueText);
+}
+
+void Replacement::addLines(std::string_view lines) {
+    m->text += lines;
+}
+
+void Replacement::reserve(std::size_t bytes) {
+    m->text.reserve(bytes);
+}
+
+void Replacement::putMeta(const std::string& key, const Record& value) {
+    m->meta.insert_or_assign(key, value);
+}
+
+void Replacement::write(const std::function<void(double)>& progress) {
+    const std::string metaName = storeKey(meta);
+    for (const auto& [name, entries] : m->carried)
+        for (const StoredEntry& entry : entries) {
+            if (name == metaName)
+                if (const auto* text = std::get_if<std::string>(&entry.key);
+                    text && m->meta.count(*text))
+                    continue;
+            const std::string value = inWrittenForm(entry.text) ? std::string(entry.text.view())
+                                                                : parseStored(entry.text).dump();
+            RecordFile::appendRecordLine(m->text, name, entry.key, value);
+        }
+    for (const auto& [key, value] : m->meta)
+        RecordFile::appendRecordLine(m->text, metaName, Key{key}, value.dump());
+    // Reading the lines back takes about a third of the time of writing them out.
+    m->file = m->old->file->replacementFrom(std::move(m->text));
+    if (progress) progress(0.3);
+    m->old->file->replaceWith(*m->file, [&](double share) {
+        if (progress) progress(0.3 + 0.7 * share);
+    });
+    m->written = true;
+}
+
+void Replacement::putInPlace() {
+    if (!m->written || m->placed) throw std::logic_error("Db::Replacement put in place twice");
+    m->placed = true;
+    State& s = state();
+    if (s.replacing == this) s.replacing = nullptr;
+    // Snapshots taken before go on reading the old file, which they hold.
+    auto fresh = std::make_shared<Snapshot::Shared>();
+    fresh->file = std::move(m->file);
+    s.live = std::move(fresh);
+    s.opened = ++s.clock;
+    // The old file's bytes and index are a whole shop's worth of memory to give back: that is
+    // done on a thread of its own (nothing else uses them but snapshots, which hold their own).
+    std::thread([old = std::move(m->old)]() mutable { old.reset(); }).detach();
+    loadSettings();
+    if (s.dataChangedHook) s.dataChangedHook();
 }
 
 // --- the change counter ---

@@ -260,6 +260,45 @@ private:
 
 std::unique_ptr<Snapshot> snapshot();
 
+// --- replacing all data ------------------------------------------------------------------------
+
+// A whole new content for the database, made on a worker thread while this one goes on reading
+// the old (a restore of a backup): the records and meta records it is given take the place of
+// every record of allStores; the other meta records and the journal carry over. From its making
+// until it is put in place or dropped, every transaction is refused with a note that a restore
+// is running, so nothing written meanwhile can be lost under the new data.
+class Replacement {
+public:
+    // On the thread that writes to the database; stops a rewrite running in the background.
+    Replacement();
+    // Dropped before write() finished: the old data stays and transactions run again. Dropped
+    // after it: put in place, since the file on disk already holds the new data.
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // The line of one record of a store of allStores, its value's JSON text a map without `id`,
+    // appended to `out`; threads may each make their own run of lines for addLines.
+    static void line(std::string& out, Store store, std::int64_t key, std::string_view valueText);
+    // The lines go into the new content in the order given; a key given twice keeps the last.
+    void addLines(std::string_view lines);
+    void reserve(std::size_t bytes);
+    // A meta record that takes the place of the one of that key.
+    void putMeta(const std::string& key, const Record& value);
+
+    // On any thread, once, after the lines: the new file read back, written beside the old one,
+    // synced and renamed over it; `progress` hears the share done, 0 to 1. Throws OpenError
+    // when it can't be made, the old data left whole.
+    void write(const std::function<void(double)>& progress = {});
+    // On the writer thread, after write(): every read now sees the new data, the settings are
+    // loaded again, and the data folder hears of the change.
+    void putInPlace();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m;
+};
+
 // --- the change counter ---------------------------------------------------------------------
 
 // Raised by sync after remote changes were applied; screens that show shop data reload on it.

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -225,6 +226,25 @@ public:
 
     // Rewrites the file with one line per live record (crash-safe: temp file, rename), now.
     void compact();
+
+    // A whole new file to take this one's place (a restore that replaces every record): its
+    // text, replacementStart() followed by record lines as appendRecordLine() writes them, read
+    // as open() reads a file. Nothing is written yet and this file is not touched, so any thread
+    // may make it. Throws OpenError when the lines do not read back whole.
+    std::unique_ptr<RecordFile> replacementFrom(std::string text) const;
+    // The header line that such a text starts with.
+    static std::string replacementStart();
+    // One record line of such a file: the key, the store and the value's JSON text.
+    static void appendRecordLine(std::string& out, const std::string& store, const Key& key,
+                                 std::string_view valueText);
+    // Writes the replacement beside this file, synced, and renames it over this one, handing it
+    // this file's write lock: from then on the replacement is the file, and this one writes
+    // nothing (what it read stays readable). Any thread, while nothing else uses this file;
+    // `progress` hears the share written so far. Throws OpenError, leaving this file as it was,
+    // when the new file can't be written.
+    void replaceWith(RecordFile& fresh, const std::function<void(double)>& progress);
+    // Stops a rewrite running in the background and forgets it.
+    void stopRewrite() { cancelRewrite(); }
     // A file at least this big is rewritten on a worker thread when the rewrite rule calls for
     // it; a smaller one at once, inside the commit.
     void setBackgroundRewriteFrom(std::int64_t bytes) { m_backgroundFrom = bytes; }

@@ -12,6 +12,8 @@ Page {
     default property alias content: column.data
     property alias actions: actionRow.data
     property bool busy: false
+    // How far the work has come, 0 to 1, when its size is known; the bar runs without end else.
+    property real progress: -1
     // Room under the column for a floating button.
     property real bottomRoom: 24
     readonly property real bodyWidth: Math.min(720, root.width - 32)
@@ -47,7 +49,26 @@ Page {
         z: 2
         width: parent.width
         visible: root.busy
-        indeterminate: true
+        indeterminate: root.progress < 0
+        value: Math.max(0, root.progress)
+    }
+    Rectangle {
+        z: 2
+        // At the right edge of the column, just under the bar.
+        x: (parent.width + root.bodyWidth) / 2 - width
+        y: 10
+        visible: root.busy && root.progress >= 0
+        width: percent.implicitWidth + 20
+        height: percent.implicitHeight + 8
+        radius: height / 2
+        color: Theme.card
+        border.color: Theme.border
+
+        CaptionText {
+            id: percent
+            anchors.centerIn: parent
+            text: Math.round(root.progress * 100) + " % done"
+        }
     }
 
     Flickable {

@@ -11,6 +11,7 @@ AdminPage {
 
     title: "Backup"
     busy: backup.busy
+    progress: backup.progress
 
     BackupState {
         id: backup

@@ -14,6 +14,10 @@ AdminPage {
         id: settings
     }
 
+    SectionHeading {
+        visible: settings.showSummary
+        text: "Shop summary"
+    }
     ShopSummary {
         Layout.fillWidth: true
         visible: settings.showSummary

@@ -12,7 +12,10 @@ AdminPage {
 
     SyncState {
         id: sync
-        onConnected: password.text = ""
+        onConnected: {
+            password.text = "";
+            setupToken.text = "";
+        }
     }
 
     Card {
@@ -96,13 +99,22 @@ AdminPage {
         visible: !sync.on
         label: "Shop sync password"
         obscured: true
-        onAccepted: sync.connectDevice(password.text)
+        onAccepted: sync.connectDevice(password.text, setupToken.text)
+    }
+    Field {
+        id: setupToken
+        Layout.fillWidth: true
+        visible: !sync.on
+        label: "Setup token (if your sync service gave you one)"
+        hint: "Only to start sync for a new shop; leave empty otherwise"
+        obscured: true
+        onAccepted: sync.connectDevice(password.text, setupToken.text)
     }
     PillButton {
         Layout.topMargin: 4
         visible: !sync.on
         text: "Connect this device"
-        onClicked: sync.connectDevice(password.text)
+        onClicked: sync.connectDevice(password.text, setupToken.text)
     }
     CaptionText {
         Layout.fillWidth: true

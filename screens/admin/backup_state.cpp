@@ -2,6 +2,7 @@
 // long steps (reading, parsing and writing a whole shop) run on worker threads.
 #include "admin/backup_state.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -27,7 +28,24 @@
 BackupState::BackupState(QObject* parent)
     : QObject(parent),
       m_sheetUrl(textField(Db::settings(), "sheetUrl")),
-      m_sheetSecret(textField(Db::settings(), "sheetSecret")) {}
+      m_sheetSecret(textField(Db::settings(), "sheetSecret")) {
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &BackupState::readProgress);
+}
+
+Db::Progress BackupState::progressSink() {
+    return [permille = m_permille](double share) {
+        permille->store(static_cast<int>(std::clamp(share, 0.0, 1.0) * 1000));
+    };
+}
+
+void BackupState::readProgress() {
+    const int permille = m_permille->load();
+    const double now = permille < 0 ? -1 : permille / 1000.0;
+    if (now == m_progress) return;
+    m_progress = now;
+    emit progressChanged();
+}
 
 bool BackupState::folderOn() const {
     return Vault::on();
@@ -84,6 +102,13 @@ QString BackupState::helpSteps() const {
 void BackupState::setBusy(bool busy) {
     if (m_busy == busy) return;
     m_busy = busy;
+    // Each piece of work starts without a known size; a restore sets one once it knows it.
+    m_permille->store(-1);
+    readProgress();
+    if (busy)
+        m_progressTimer.start();
+    else
+        m_progressTimer.stop();
     emit changed();
 }
 
@@ -161,8 +186,9 @@ QCoro::Task<> BackupState::runRestoreFolder() {
     if (!yes || !self) co_return;
     auto shared = std::make_shared<Record>(std::move(*doc));
     // Made before the await: GCC 12 mishandles closures made inside a co_await expression.
-    Action restore = [shared]() -> QCoro::Task<> {
-        co_await Db::importAllInBackground(std::move(*shared));
+    Action restore = [shared, self]() -> QCoro::Task<> {
+        Db::Progress progress = self ? self->progressSink() : Db::Progress();
+        co_await Db::importAllInBackground(std::move(*shared), std::move(progress));
     };
     co_await run(std::move(restore), QStringLiteral("Data restored"));
 }
@@ -184,7 +210,10 @@ QCoro::Task<> BackupState::runRestoreSheet() {
         QStringLiteral("All current data on this phone will be replaced by the data from the "
                        "Sheet."));
     if (!yes || !self) co_return;
-    Action restore = []() -> QCoro::Task<> { co_await Backup::restoreFromSheet(); };
+    Action restore = [self]() -> QCoro::Task<> {
+        Db::Progress progress = self ? self->progressSink() : Db::Progress();
+        co_await Backup::restoreFromSheet(std::move(progress));
+    };
     co_await run(std::move(restore), QStringLiteral("Data restored"));
 }
 
@@ -230,8 +259,9 @@ QCoro::Task<> BackupState::runRestoreFile(QString path) {
         QStringLiteral("Restore?"),
         QStringLiteral("All current data on this phone will be replaced by the backup data."));
     if (!yes || !self) co_return;
-    Action restore = [path]() -> QCoro::Task<> {
-        co_await Backup::restoreFromFileInBackground(path);
+    Action restore = [path, self]() -> QCoro::Task<> {
+        Db::Progress progress = self ? self->progressSink() : Db::Progress();
+        co_await Backup::restoreFromFileInBackground(path, std::move(progress));
     };
     co_await run(std::move(restore), QStringLiteral("Data restored"));
 }

@@ -3,17 +3,23 @@
 // Sheet fields saved first, the action, then its success text or "Problem: " and the error).
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QTimer>
+
+#include "backup/backup.h"
 
 class BackupState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(bool folderOn READ folderOn NOTIFY changed)
     Q_PROPERTY(QString folderLine READ folderLine NOTIFY changed)
     Q_PROPERTY(bool showRestore READ showRestore CONSTANT)
@@ -27,6 +33,8 @@ public:
     explicit BackupState(QObject* parent = nullptr);
 
     bool busy() const { return m_busy; }
+    // How far a restore has come, 0 to 1, while its size is known; -1 otherwise.
+    double progress() const { return m_progress; }
     bool folderOn() const;
     QString folderLine() const;
     // Only admins and the owner restore.
@@ -60,11 +68,18 @@ public:
 signals:
     void changed();
     void fieldsChanged();
+    void progressChanged();
 
 private:
     void setBusy(bool busy);
+    // A sink for a restore's progress, told on worker threads and read here on a timer.
+    Db::Progress progressSink();
+    void readProgress();
 
     bool m_busy = false;
+    double m_progress = -1;
+    std::shared_ptr<std::atomic<int>> m_permille = std::make_shared<std::atomic<int>>(-1);
+    QTimer m_progressTimer;
     QString m_sheetUrl;
     QString m_sheetSecret;
 };

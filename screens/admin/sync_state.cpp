@@ -65,11 +65,11 @@ QCoro::Task<> SyncState::readPending() {
     emit changed();
 }
 
-void SyncState::connectDevice(const QString& password) {
-    runConnect(password);
+void SyncState::connectDevice(const QString& password, const QString& setupToken) {
+    runConnect(password, setupToken);
 }
 
-QCoro::Task<bool> SyncState::runConnect(QString typed) {
+QCoro::Task<bool> SyncState::runConnect(QString typed, QString setupToken) {
     if (m_busy) co_return false;
     const QString password = typed.trimmed();
     if (password.size() < 8) {
@@ -89,7 +89,8 @@ QCoro::Task<bool> SyncState::runConnect(QString typed) {
                 QStringLiteral("Sync is not set up yet. This creates it with the password you "
                                "typed. Keep the password safe: every other phone and computer "
                                "needs it to connect."));
-            if (go && self) co_await Sync::setup(password);
+            const QString token = setupToken.trimmed();
+            if (go && self) co_await Sync::setup(password, token);
         }
         if (go && self) {
             // Made before the await: GCC 12 mishandles closures made inside a co_await

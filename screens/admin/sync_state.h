@@ -35,8 +35,10 @@ public:
 
     // "Connect this device": the password checks, the service's questions, the join. Each
     // failure is a toast; nothing changes on this device unless it joined.
-    Q_INVOKABLE void connectDevice(const QString& password);
-    QCoro::Task<bool> runConnect(QString password);
+    // The setup token goes with a new shop's setup only: a shared sync service takes new shops
+    // only with the token its operator gave out; empty sends none.
+    Q_INVOKABLE void connectDevice(const QString& password, const QString& setupToken = {});
+    QCoro::Task<bool> runConnect(QString password, QString setupToken = {});
     Q_INVOKABLE void syncNow();
     QCoro::Task<> runSyncNow();
     Q_INVOKABLE void turnOff();

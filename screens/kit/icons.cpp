@@ -25,6 +25,8 @@ constexpr Shape kShapes[] = {
     {"user", R"(<circle cx="12" cy="8" r="4"/><path d="M4 20a8 7 0 0 1 16 0"/>)"},
     {"check", R"(<path d="M5 12.5l4.5 4.5L19 7.5"/>)"},
     {"mail", R"(<rect x="3" y="5" width="18" height="14" rx="2"/><path d="M3 7l9 6 9-6"/>)"},
+    {"chat",
+     R"(<path d="M4 12a8 7 0 1 1 3.5 5.8L4 19.5l1.2-3.6A7 7 0 0 1 4 12z"/><path d="M9 10.5h6M9 13.5h4"/>)"},
     {"search", R"(<circle cx="11" cy="11" r="6.5"/><path d="M16 16l4.5 4.5"/>)"},
     {"bag", R"(<path d="M5 8h14l-1 12H6z"/><path d="M9 8V6a3 3 0 0 1 6 0v2"/>)"},
     {"cart",

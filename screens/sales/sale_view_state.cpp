@@ -1,15 +1,21 @@
 // The bill view's actions over the sale it was given.
 #include "sales/sale_view_state.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSaveFile>
 
+#include "backup/vault.h"
 #include "documents/pdfs/pdfs.h"
 #include "errors.h"
 #include "kit/shell.h"
+#include "sales/links.h"
 #include "sales/sale_record.h"
 #include "sales/sales.h"
+#include "sales/whatsapp.h"
 #include "store/db.h"
+#include "store/settings.h"
 #include "users/auth.h"
 
 SaleViewState::SaleViewState(QObject* parent) : QObject(parent) {}
@@ -81,4 +87,52 @@ void SaleViewState::openEway() {
                  if (const auto stored = id ? Db::get(Db::sales, *id) : std::nullopt)
                      self->setSale(saleToVariant(*stored));
              });
+}
+
+bool SaleViewState::canShare() const {
+    return !textField(m_sale, "customerPhone").trimmed().isEmpty();
+}
+
+QString SaleViewState::billsFolder() {
+    QString folder = Vault::path();
+    if (!QDir::isAbsolutePath(folder)) folder = Vault::defaultFolder();
+    return QDir(folder).filePath(QStringLiteral("bills"));
+}
+
+void SaleViewState::sendOnWhatsApp() {
+    const QString number = textField(m_sale, "customerPhone").trimmed();
+    const auto mobile = whatsapp::indianMobile(number);
+    if (!mobile) {
+        ui::toast(QStringLiteral("Cannot send on WhatsApp: \"") + number +
+                  QStringLiteral("\" is not an Indian mobile number (10 digits starting with 6, "
+                                 "7, 8 or 9)"));
+        return;
+    }
+    QByteArray pdf =
+        m_preview.status() == DocumentPreview::Ready ? m_preview.bytes() : QByteArray();
+    try {
+        if (pdf.isEmpty()) pdf = pdfs::buildInvoicePdf(m_sale);
+    } catch (const std::exception& e) {
+        ui::toast(failureText(e, QStringLiteral("Could not make the bill's document.")));
+        return;
+    }
+    const QString folder = billsFolder();
+    QSaveFile file(QDir(folder).filePath(fileName()));
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+        file.write(pdf) != pdf.size() || !file.commit()) {
+        ui::toast(QStringLiteral("Could not save the bill for WhatsApp: ") +
+                  (file.errorString().isEmpty() ? folder : file.errorString()));
+        return;
+    }
+    const QUrl chat = whatsapp::chatLink(*mobile, whatsapp::billText(m_sale, Db::settings()));
+    if (!links::open(chat)) {
+        ui::toast(QStringLiteral("No program to open WhatsApp links was found. The bill is "
+                                 "saved as ") +
+                  fileName() + QStringLiteral(" in ") + folder);
+        return;
+    }
+    // The file manager on the folder, so the file is at hand to attach in the chat.
+    links::open(QUrl::fromLocalFile(folder));
+    ui::toast(QStringLiteral("Saved ") + fileName() + QStringLiteral(" in ") + Vault::placeName() +
+              QStringLiteral(" \u203A bills. Attach it in the chat."));
 }

@@ -18,6 +18,8 @@ class SaleViewState : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY saleChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY saleChanged)
     Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
+    // "Send on WhatsApp" is offered when the bill has a customer mobile number.
+    Q_PROPERTY(bool canShare READ canShare NOTIFY saleChanged)
     // The invoice document of the bill, in the paper of the setting billFormat.
     Q_PROPERTY(DocumentPreview* preview READ preview CONSTANT)
 
@@ -30,6 +32,7 @@ public:
     QString title() const;
     QString fileName() const { return fileNameOf(m_sale); }
     bool canDelete() const;
+    bool canShare() const;
     DocumentPreview* preview() { return &m_preview; }
 
     // "Bill_INV-3-15.pdf": every character but A–Z, a–z, 0–9, "_", "." and "-" becomes "_".
@@ -39,6 +42,12 @@ public:
     Q_INVOKABLE void deleteBill();
     // The e-way bill screen for this sale; what it saved into the sale shows here afterwards.
     Q_INVOKABLE void openEway();
+    // "Send on WhatsApp": saves the bill's PDF into the data folder's "bills", opens the chat
+    // with the customer's number and a short message, and shows the folder so that the file
+    // can be attached. A number that is not an Indian mobile is refused with a message.
+    Q_INVOKABLE void sendOnWhatsApp();
+    // Where sendOnWhatsApp saves the bills: "bills" in the data folder.
+    static QString billsFolder();
 
 signals:
     void saleChanged();

@@ -1,14 +1,22 @@
-// The customers' shop page: shows the catalogue, keeps the cart and sends the order. Every text
-// from the shop's records goes into the page as text, never as markup.
+// The customers' shop page: finds products in the catalogue, shows one product, keeps the cart
+// and sends the order. Every text from the shop's records goes into the page as text, never as
+// markup. What the customer looks at lives in the address (?q=…&c=…&stock=1&sort=…&p=…), so a
+// shared link opens the same view and Back goes back.
 'use strict';
 
 (function () {
   const base = location.pathname.replace(/\/shop\/?$/, '');
   const $ = (id) => document.getElementById(id);
-  const money = (amount) => new Intl.NumberFormat('en-IN', {
-    style: 'currency', currency: 'INR',
-    minimumFractionDigits: Number.isInteger(amount) ? 0 : 2, maximumFractionDigits: 2,
-  }).format(amount);
+  const moneyFormats = new Map();
+  const money = (amount) => {
+    const whole = Number.isInteger(amount);
+    if (!moneyFormats.has(whole)) {
+      moneyFormats.set(whole, new Intl.NumberFormat('en-IN', {
+        style: 'currency', currency: 'INR', minimumFractionDigits: whole ? 0 : 2, maximumFractionDigits: 2,
+      }));
+    }
+    return moneyFormats.get(whole).format(amount);
+  };
   const el = (tag, props, children) => {
     const node = document.createElement(tag);
     Object.assign(node, props || {});
@@ -16,28 +24,155 @@
     return node;
   };
   const variantText = (v) => [v.size, v.color].filter(Boolean).join(' · ');
+  const itemText = (product, variant) => [product.name, variantText(variant)].filter(Boolean).join(', ');
+  // Lower case without accents, so "kurta" finds "Kurtá" and "KURTA".
+  const folded = (text) => String(text || '').toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  const counting = new Intl.NumberFormat('en-IN');
+  const pageSize = 24;
+  const firstCards = 12;
+  const sorts = ['new', 'price-up', 'price-down', 'name'];
+  const cartKey = 'zelmar-cart:' + (base || '/');
 
   let catalogue = null;
+  let products = [];
+  let byId = new Map(); // product id → product
+  let byVariant = new Map(); // variant id → {product, variant}
+  let ordered = {}; // sort → products in that order
+  const cards = new Map(); // product id → its card, made once
   const cart = new Map(); // variant id → {product, variant, qty}
+  const state = { q: '', c: '', stock: false, sort: 'new', p: null };
+  let found = [];
+  let shown = 0;
+  let listScroll = 0;
+  let view = 'loading';
 
   function show(which) {
-    for (const id of ['loading', 'closed', 'problem', 'catalogue', 'done']) $(id).hidden = id !== which;
-    $('cart-button').hidden = which !== 'catalogue';
+    if (view === 'catalogue' && which !== 'catalogue') listScroll = window.scrollY;
+    for (const id of ['loading', 'closed', 'problem', 'catalogue', 'detail', 'missing', 'done']) $(id).hidden = id !== which;
+    $('cart-button').hidden = !['catalogue', 'detail', 'missing'].includes(which);
+    if (which !== 'catalogue' && which !== 'detail') $('cart-notice').hidden = true;
+    view = which;
   }
+
+  // --- The address -------------------------------------------------------------------------
+
+  function readAddress() {
+    const query = new URLSearchParams(location.search);
+    state.q = (query.get('q') || '').slice(0, 80);
+    state.c = query.get('c') || '';
+    state.stock = query.get('stock') === '1';
+    state.sort = sorts.includes(query.get('sort')) ? query.get('sort') : 'new';
+    const p = Number(query.get('p'));
+    state.p = Number.isSafeInteger(p) && p > 0 ? p : null;
+  }
+
+  function addressOf(s) {
+    const query = new URLSearchParams();
+    if (s.q) query.set('q', s.q);
+    if (s.c) query.set('c', s.c);
+    if (s.stock) query.set('stock', '1');
+    if (s.sort !== 'new') query.set('sort', s.sort);
+    if (s.p) query.set('p', String(s.p));
+    const text = query.toString();
+    return location.pathname + (text ? '?' + text : '');
+  }
+
+  // Typing replaces the entry its first key made, so Back leaves the search as a whole; every
+  // other choice is an entry of its own. The browser takes a while to note an address, so while
+  // the customer types the results come first and the address a moment later.
+  let typed = null;
+  function go(change, how) {
+    // What was typed just before keeps its own entry.
+    if (typed !== null && how !== 'type') noteTyped();
+    Object.assign(state, change);
+    if (how === 'type') {
+      clearTimeout(typed);
+      render();
+      typed = setTimeout(noteTyped, 300);
+      return;
+    }
+    note(how, Boolean(change.p) && view === 'catalogue');
+    render();
+  }
+
+  function noteTyped() {
+    clearTimeout(typed);
+    typed = null;
+    note('type', false);
+  }
+
+  function note(how, fromList) {
+    const address = addressOf(state);
+    if (address === location.pathname + location.search) return;
+    const typing = how === 'type';
+    const replace = how === 'replace' || (typing && history.state && history.state.typing);
+    // A product opened from the list goes back to it with Back, where it was left.
+    history[replace ? 'replaceState' : 'pushState']({ typing, fromList }, '', address);
+  }
+
+  function render() {
+    if (!catalogue || !catalogue.open) return;
+    if (state.p) {
+      const product = byId.get(state.p);
+      if (product) drawDetail(product); else show('missing');
+      return;
+    }
+    const back = view !== 'catalogue';
+    document.title = (catalogue.shop && catalogue.shop.name) || 'Online shop';
+    drawControls();
+    drawList();
+    show('catalogue');
+    if (back) window.scrollTo(0, listScroll);
+  }
+
+  // --- Loading -----------------------------------------------------------------------------
 
   async function load() {
     show('loading');
     try {
-      const reply = await fetch(base + '/shop/catalogue.json', { cache: 'no-cache' });
+      // Started by the page's preload already; the service answers 304 to a copy that is current.
+      const reply = await fetch(base + '/shop/catalogue.json');
       const data = await reply.json();
       if (!data.ok) throw new Error(data.error || 'The shop could not be loaded.');
-      catalogue = data;
+      take(data);
       drawShop();
     } catch (e) {
       $('problem-text').textContent = e instanceof SyntaxError || e instanceof TypeError
         ? 'Check the internet connection and try again.' : e.message;
       show('problem');
     }
+  }
+
+  function take(data) {
+    catalogue = data;
+    products = (data.products || []).map((p, index) => {
+      const prices = p.variants.map((v) => v.price);
+      const low = Math.min(...prices);
+      return {
+        ...p, index, low, varied: prices.some((x) => x !== low),
+        inStock: p.variants.some((v) => v.inStock),
+        text: folded([p.name, p.brand, p.category, ...p.variants.flatMap((v) => [v.size, v.color])].join(' ')),
+      };
+    });
+    byId = new Map(products.map((p) => [p.id, p]));
+    byVariant = new Map();
+    for (const product of products) for (const variant of product.variants) byVariant.set(variant.id, { product, variant });
+    ordered = { new: products };
+    cards.clear();
+  }
+
+  // The products in a sort's order, sorted the first time that sort is asked for.
+  function inOrder(sort) {
+    if (!ordered[sort]) {
+      const names = new Intl.Collator('en-IN', { sensitivity: 'base', numeric: true });
+      const compare = {
+        'price-up': (a, b) => a.low - b.low,
+        'price-down': (a, b) => b.low - a.low,
+        name: (a, b) => names.compare(a.name, b.name),
+      }[sort];
+      ordered[sort] = [...products].sort((a, b) => compare(a, b) || a.index - b.index);
+    }
+    return ordered[sort];
   }
 
   function drawShop() {
@@ -57,73 +192,227 @@
       show('closed');
       return;
     }
-    const list = $('products');
-    list.replaceChildren(...catalogue.products.map(card));
-    $('empty').hidden = catalogue.products.length > 0;
-    show('catalogue');
+    drawCategories();
+    restoreCart();
     drawCart();
+    render();
   }
 
-  function photoUrl(product) {
-    return base + '/shop/photo/' + product.id + '?v=' + encodeURIComponent(product.photo);
-  }
+  // --- Finding products --------------------------------------------------------------------
 
-  function card(product) {
-    const prices = product.variants.map((v) => v.price);
-    const low = Math.min(...prices);
-    const priceText = prices.some((p) => p !== low) ? 'from ' + money(low) : money(low);
-    const price = el('p', { className: 'price', textContent: priceText });
-    const stock = el('p', { className: 'stock' });
-    const add = el('button', { type: 'button', className: 'primary', textContent: 'Add to cart' });
-    let chosen = null;
-    const choose = (variant, chip) => {
-      chosen = variant;
-      for (const c of chips.children) c.setAttribute('aria-pressed', String(c === chip));
-      price.textContent = money(variant.price);
-      stock.textContent = 'In stock';
-      stock.className = 'stock';
-      add.disabled = false;
+  function drawCategories() {
+    const counts = new Map();
+    for (const p of products) if (p.category) counts.set(p.category, (counts.get(p.category) || 0) + 1);
+    const names = [...counts.keys()].sort((a, b) => counts.get(b) - counts.get(a) || a.localeCompare(b));
+    const chip = (name, label) => {
+      const button = el('button', { type: 'button', className: 'category', textContent: label });
+      button.dataset.category = name;
+      button.addEventListener('click', () => go({ c: state.c === name ? '' : name, p: null }));
+      return button;
     };
-    const chips = el('div', { className: 'chips' }, product.variants.map((v) => {
-      const chip = el('button', {
-        type: 'button', className: 'chip', disabled: !v.inStock,
-        textContent: variantText(v) || 'One size',
-        title: v.inStock ? money(v.price) : 'Sold out',
-      });
-      chip.setAttribute('aria-pressed', 'false');
-      chip.addEventListener('click', () => choose(v, chip));
-      return chip;
-    }));
-    const available = product.variants.filter((v) => v.inStock);
-    if (available.length === 0) {
-      stock.textContent = 'Sold out';
-      stock.className = 'stock out';
-      add.disabled = true;
-    } else if (available.length === 1) {
-      choose(available[0], chips.children[product.variants.indexOf(available[0])]);
-    } else {
-      stock.textContent = 'Choose a size or colour';
-      add.disabled = true;
+    $('categories').replaceChildren(chip('', 'All'), ...names.map((n) => chip(n, n)));
+    $('categories').hidden = names.length === 0;
+  }
+
+  function drawControls() {
+    if ($('search').value !== state.q) $('search').value = state.q;
+    $('in-stock').checked = state.stock;
+    $('sort').value = state.sort;
+    for (const chip of $('categories').children) {
+      chip.setAttribute('aria-pressed', String(chip.dataset.category === state.c));
     }
-    add.addEventListener('click', () => {
-      if (!chosen) return;
-      const line = cart.get(chosen.id) || { product, variant: chosen, qty: 0 };
-      line.qty = Math.min(line.qty + 1, 20);
-      cart.set(chosen.id, line);
-      drawCart();
-      add.textContent = 'Added ✓';
-      setTimeout(() => { add.textContent = 'Add to cart'; }, 1200);
+  }
+
+  function matching() {
+    const words = folded(state.q).split(/\s+/).filter(Boolean);
+    return inOrder(state.sort).filter((p) => (!state.c || p.category === state.c) &&
+      (!state.stock || p.inStock) && words.every((w) => p.text.includes(w)));
+  }
+
+  function drawList() {
+    found = matching();
+    shown = 0;
+    $('products').replaceChildren();
+    // The frame after a key shows what fits on the screen; the rest of the page follows as the
+    // end of the list comes near.
+    more(firstCards);
+    const all = products.length;
+    const number = (n) => counting.format(n);
+    const count = found.length === all ? number(all) + (all === 1 ? ' product' : ' products')
+      : number(found.length) + ' of ' + number(all) + ' products';
+    $('result-count').textContent = all ? count : '';
+    $('empty').hidden = all > 0;
+    $('no-match').hidden = all === 0 || found.length > 0;
+  }
+
+  function more(count) {
+    const next = found.slice(shown, shown + (typeof count === 'number' ? count : pageSize));
+    // The first row or two are on screen at once; the rest load as they come near.
+    $('products').append(...next.map((p, i) => card(p, shown + i)));
+    shown += next.length;
+    $('more-row').hidden = shown >= found.length;
+  }
+
+  function photoUrl(product, small) {
+    return base + '/shop/photo/' + product.id + (small ? '/small' : '') + '?v=' + encodeURIComponent(product.photo);
+  }
+
+  function card(product, position) {
+    let item = cards.get(product.id);
+    if (!item) {
+      // Loading and sizes first: a picture is chosen as soon as srcset is set.
+      const img = el('img', {
+        loading: position < 8 ? 'eager' : 'lazy', decoding: 'async', alt: product.name, width: 320, height: 320,
+        sizes: '(min-width: 1120px) 260px, (min-width: 700px) 30vw, 50vw',
+        srcset: photoUrl(product, true) + ' 320w, ' + photoUrl(product, false) + ' 480w',
+        src: photoUrl(product, true),
+      });
+      const body = el('div', { className: 'card-body' }, [el('h3', { textContent: product.name })]);
+      const makers = [product.brand, product.category].filter(Boolean).join(' · ');
+      if (makers) body.append(el('p', { className: 'brand-line', textContent: makers }));
+      body.append(el('p', { className: 'price', textContent: (product.varied ? 'from ' : '') + money(product.low) }));
+      if (!product.inStock) body.append(el('p', { className: 'stock out', textContent: 'Sold out' }));
+      const link = el('a', { className: 'card-link' }, [img, body]);
+      link.addEventListener('click', (e) => {
+        if (e.button !== 0 || e.metaKey || e.ctrlKey || e.shiftKey || e.altKey) return;
+        e.preventDefault();
+        go({ p: product.id });
+      });
+      item = el('li', { className: 'card' + (product.inStock ? '' : ' sold-out') }, [link]);
+      cards.set(product.id, item);
+    }
+    item.firstChild.href = addressOf({ ...state, p: product.id });
+    return item;
+  }
+
+  // --- One product -------------------------------------------------------------------------
+
+  let chosen = null;
+
+  function drawDetail(product) {
+    const photo = $('detail-photo');
+    photo.src = photoUrl(product, false);
+    photo.alt = product.name;
+    $('detail-name').textContent = product.name;
+    $('detail-makers').textContent = [product.brand, product.category].filter(Boolean).join(' · ');
+    $('detail-note').textContent = '';
+    document.title = product.name + (catalogue.shop && catalogue.shop.name ? ' · ' + catalogue.shop.name : '');
+    chosen = null;
+    const buttons = product.variants.map((v) => {
+      const button = el('button', { type: 'button', className: 'variant', disabled: !v.inStock }, [
+        el('span', { className: 'variant-name', textContent: variantText(v) || 'One size' }),
+        el('span', { className: 'variant-price', textContent: money(v.price) }),
+        el('span', { className: 'variant-stock' + (v.inStock ? '' : ' out'), textContent: v.inStock ? 'In stock' : 'Sold out' }),
+      ]);
+      button.setAttribute('aria-pressed', 'false');
+      button.addEventListener('click', () => choose(product, v));
+      return el('li', {}, [button]);
     });
-    const body = el('div', { className: 'card-body' }, [
-      el('h3', { textContent: product.name }),
-    ]);
-    const makers = [product.brand, product.category].filter(Boolean).join(' · ');
-    if (makers) body.append(el('p', { className: 'brand-line', textContent: makers }));
-    body.append(price, chips, stock, add);
-    return el('li', { className: 'card' }, [
-      el('img', { src: photoUrl(product), alt: product.name, loading: 'lazy', width: 480, height: 480 }),
-      body,
-    ]);
+    $('detail-variants').replaceChildren(...buttons);
+    const available = product.variants.filter((v) => v.inStock);
+    if (available.length === 1) choose(product, available[0]); else showChoice(product);
+    const first = view !== 'detail';
+    show('detail');
+    if (first) {
+      window.scrollTo(0, 0);
+      $('detail-back').focus({ preventScroll: true });
+    }
+  }
+
+  function showChoice(product) {
+    const variants = $('detail-variants').querySelectorAll('.variant');
+    product.variants.forEach((v, i) => variants[i].setAttribute('aria-pressed', String(v === chosen)));
+    const add = $('detail-add');
+    if (!product.inStock) {
+      $('detail-price').textContent = (product.varied ? 'from ' : '') + money(product.low);
+      add.disabled = true;
+      add.textContent = 'Sold out';
+      return;
+    }
+    $('detail-price').textContent = chosen ? money(chosen.price) : (product.varied ? 'from ' : '') + money(product.low);
+    add.textContent = 'Add to cart';
+    add.disabled = !chosen;
+    if (!chosen) $('detail-note').textContent = 'Choose a size and colour.';
+  }
+
+  function choose(product, variant) {
+    chosen = variant;
+    $('detail-note').textContent = '';
+    showChoice(product);
+  }
+
+  function addChosen() {
+    const product = byId.get(state.p);
+    if (!product || !chosen) return;
+    const line = cart.get(chosen.id) || { product, variant: chosen, qty: 0 };
+    const limit = limitOf(chosen);
+    if (line.qty >= limit) {
+      $('detail-note').textContent = 'Your cart has all ' + limit + ' that can be ordered.';
+      return;
+    }
+    line.qty += 1;
+    cart.set(chosen.id, line);
+    drawCart();
+    $('detail-note').textContent = 'Added to the cart (' + line.qty + ' in the cart).';
+  }
+
+  function closeDetail() {
+    if (history.state && history.state.fromList) history.back(); else go({ p: null });
+  }
+
+  // --- The cart ----------------------------------------------------------------------------
+
+  const limitOf = (variant) => Math.max(0, Math.min(20, Number.isInteger(variant.left) ? variant.left : 20));
+
+  function saveCart() {
+    const lines = [...cart.values()].map((l) => ({ v: l.variant.id, q: l.qty, n: itemText(l.product, l.variant) }));
+    try {
+      if (lines.length) localStorage.setItem(cartKey, JSON.stringify(lines)); else localStorage.removeItem(cartKey);
+    } catch (e) {
+      // A browser without storage keeps the cart for this visit only.
+    }
+  }
+
+  // The cart of an earlier visit, checked against the catalogue as it is now.
+  function restoreCart() {
+    let saved = [];
+    try {
+      saved = JSON.parse(localStorage.getItem(cartKey) || '[]');
+    } catch (e) {
+      saved = [];
+    }
+    if (!Array.isArray(saved)) saved = [];
+    cart.clear();
+    const changes = [];
+    for (const entry of saved) {
+      if (!entry || !Number.isSafeInteger(entry.v) || !Number.isSafeInteger(entry.q) || entry.q < 1) continue;
+      const name = typeof entry.n === 'string' ? entry.n.slice(0, 120) : 'An item';
+      const known = byVariant.get(entry.v);
+      if (!known) {
+        changes.push(name + ' is no longer in the online shop and was taken out.');
+        continue;
+      }
+      if (!known.variant.inStock) {
+        changes.push(itemText(known.product, known.variant) + ' is sold out and was taken out.');
+        continue;
+      }
+      const limit = limitOf(known.variant);
+      let qty = entry.q;
+      if (qty > limit) {
+        qty = limit;
+        changes.push('Only ' + limit + ' of ' + itemText(known.product, known.variant) + ' can be ordered now.');
+      }
+      const line = cart.get(entry.v) || { ...known, qty: 0 };
+      line.qty = Math.min(limit, line.qty + qty);
+      cart.set(entry.v, line);
+    }
+    saveCart();
+    notice(changes);
+  }
+
+  function notice(changes) {
+    $('cart-notice-list').replaceChildren(...changes.map((text) => el('li', { textContent: text })));
+    $('cart-notice').hidden = changes.length === 0;
   }
 
   function cartTotal() {
@@ -136,21 +425,22 @@
     let pieces = 0;
     for (const line of cart.values()) pieces += line.qty;
     $('cart-count').textContent = String(pieces);
+    $('cart-button').setAttribute('aria-label', 'Cart, ' + pieces + (pieces === 1 ? ' piece' : ' pieces'));
     $('cart-total').textContent = money(cartTotal());
     $('place-order').disabled = cart.size === 0;
     const lines = [...cart.values()].map((line) => {
+      const limit = limitOf(line.variant);
       const step = (delta) => {
-        line.qty += delta;
+        line.qty = Math.min(line.qty + delta, limit);
         if (line.qty <= 0) cart.delete(line.variant.id);
-        line.qty = Math.min(line.qty, 20);
         drawCart();
       };
       const minus = el('button', { type: 'button', textContent: '−', ariaLabel: 'One less' });
-      const plus = el('button', { type: 'button', textContent: '+', ariaLabel: 'One more' });
+      const plus = el('button', { type: 'button', textContent: '+', ariaLabel: 'One more', disabled: line.qty >= limit });
       minus.addEventListener('click', () => step(-1));
       plus.addEventListener('click', () => step(1));
       return el('li', { className: 'line' }, [
-        el('img', { src: photoUrl(line.product), alt: '' }),
+        el('img', { src: photoUrl(line.product, true), alt: '', width: 48, height: 48 }),
         el('div', { className: 'line-text' }, [
           el('strong', { textContent: line.product.name }),
           el('span', { textContent: [variantText(line.variant), money(line.variant.price)].filter(Boolean).join(' · ') }),
@@ -160,7 +450,20 @@
     });
     if (lines.length === 0) lines.push(el('li', { className: 'note', textContent: 'Your cart is empty.' }));
     $('lines').replaceChildren(...lines);
+    saveCart();
   }
+
+  function openCart() {
+    $('sheet').hidden = false;
+    $('close-cart').focus();
+  }
+
+  function closeCart() {
+    $('sheet').hidden = true;
+    $('cart-button').focus();
+  }
+
+  // --- The order ---------------------------------------------------------------------------
 
   function formError(text) {
     $('form-error').textContent = text || '';
@@ -177,23 +480,24 @@
     const button = $('place-order');
     button.disabled = true;
     button.textContent = 'Placing the order…';
+    const lines = [...cart.values()];
+    const customer = { name: value('name'), phone: value('phone'), address: value('address'), note: value('note') };
     try {
       const reply = await fetch(base + '/shop/order', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({
-          name: value('name'), phone: value('phone'), address: value('address'), note: value('note'),
-          items: [...cart.values()].map((line) => ({ variantId: line.variant.id, qty: line.qty })),
+          ...customer,
+          items: lines.map((line) => ({ variantId: line.variant.id, qty: line.qty })),
         }),
       });
       const data = await reply.json();
       if (!data.ok) throw new Error(data.error || 'The order could not be placed. Try again.');
       cart.clear();
+      drawCart();
       $('order-form').reset();
       $('sheet').hidden = true;
-      $('order-number').textContent = data.order;
-      $('order-total').textContent = money(data.total);
-      show('done');
+      drawDone(data, lines, customer);
     } catch (e) {
       formError(e instanceof SyntaxError || e instanceof TypeError
         ? 'The order could not be sent. Check the internet connection and try again.' : e.message);
@@ -203,12 +507,78 @@
     }
   }
 
-  $('cart-button').addEventListener('click', () => { $('sheet').hidden = false; });
-  $('close-cart').addEventListener('click', () => { $('sheet').hidden = true; });
-  $('sheet').addEventListener('click', (e) => { if (e.target === $('sheet')) $('sheet').hidden = true; });
+  function drawDone(data, lines, customer) {
+    $('order-number').textContent = data.order;
+    $('order-total').textContent = money(data.total);
+    $('order-lines').replaceChildren(...lines.map((l) => el('li', {
+      textContent: l.qty + ' × ' + itemText(l.product, l.variant),
+    })));
+    const shop = catalogue.shop || {};
+    // A link that opens WhatsApp with the order written out; nothing is sent unless the customer
+    // sends it there.
+    const number = typeof shop.whatsapp === 'string' && /^[0-9]{10,15}$/.test(shop.whatsapp) ? shop.whatsapp : '';
+    const text = [
+      'Hello' + (shop.name ? ' ' + shop.name : '') + ', I placed order ' + data.order + ' on your online shop.',
+      ...lines.map((l) => l.qty + ' × ' + itemText(l.product, l.variant) + ', ' + money(l.variant.price) + ' each'),
+      'Total: ' + money(data.total),
+      'Name: ' + customer.name,
+      'Mobile: ' + customer.phone,
+      'Address: ' + customer.address,
+      ...(customer.note ? ['Note: ' + customer.note] : []),
+    ].join('\n');
+    $('whatsapp').href = number ? 'https://wa.me/' + number + '?text=' + encodeURIComponent(text) : '';
+    $('whatsapp').hidden = !number;
+    $('whatsapp-note').hidden = !number;
+    show('done');
+    window.scrollTo(0, 0);
+  }
+
+  // --- Wiring ------------------------------------------------------------------------------
+
+  $('search').addEventListener('input', () => go({ q: $('search').value.slice(0, 80), p: null }, 'type'));
+  $('search').addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') $('search').blur();
+  });
+  $('in-stock').addEventListener('change', () => go({ stock: $('in-stock').checked, p: null }));
+  $('sort').addEventListener('change', () => go({ sort: $('sort').value, p: null }));
+  $('clear').addEventListener('click', () => go({ q: '', c: '', stock: false, p: null }));
+  $('more').addEventListener('click', more);
+  if ('IntersectionObserver' in window) {
+    const watch = new IntersectionObserver((entries) => {
+      if (!entries.some((e) => e.isIntersecting) || view !== 'catalogue') return;
+      more();
+      // Looked at again, so a row still near the screen brings the next page too.
+      watch.unobserve($('more-row'));
+      watch.observe($('more-row'));
+    }, { rootMargin: '600px 0px' });
+    watch.observe($('more-row'));
+  }
+  $('detail-add').addEventListener('click', addChosen);
+  $('detail-back').addEventListener('click', closeDetail);
+  $('missing-back').addEventListener('click', () => go({ p: null }));
+  $('cart-notice-ok').addEventListener('click', () => notice([]));
+  $('cart-button').addEventListener('click', openCart);
+  $('close-cart').addEventListener('click', closeCart);
+  $('sheet').addEventListener('click', (e) => { if (e.target === $('sheet')) closeCart(); });
   $('order-form').addEventListener('submit', placeOrder);
   $('order-form').addEventListener('input', () => formError(''));
   $('retry').addEventListener('click', load);
-  $('again').addEventListener('click', () => { drawCart(); load(); });
+  $('again').addEventListener('click', load);
+  window.addEventListener('popstate', () => {
+    clearTimeout(typed);
+    typed = null;
+    readAddress();
+    render();
+  });
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') {
+      if (!$('sheet').hidden) closeCart();
+      else if (view === 'detail' || view === 'missing') closeDetail();
+    } else if (e.key === '/' && view === 'catalogue' && !e.target.closest('input, textarea, select')) {
+      e.preventDefault();
+      $('search').focus();
+    }
+  });
+  readAddress();
   load();
 })();

@@ -2,10 +2,13 @@
 // fields before every action and says "Problem: " with the error, and the folder line.
 #include "admin/backup_state.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "auth_support.h"
+#include "backup/backup.h"
 #include "backup/vault.h"
 #include "kit/files.h"
 #include "kit/shell.h"
@@ -72,6 +75,48 @@ TEST_F(BackupScreenTest, ProblemsAreSaidWithTheirReason) {
     QObject::disconnect(answer);
     Shell::instance().setNavigatorReady(false);
     EXPECT_EQ(toast(), "Problem: The file is not readable JSON (at byte 1)");
+}
+
+TEST_F(BackupScreenTest, TheWindowGoesOnWhileAFileIsRestored) {
+    Db::transaction([](Db::Txn& txn) {
+        for (int i = 0; i < 500; ++i)
+            Db::put(txn, Db::expenses, std::nullopt, {{"category", "Rent"}, {"amount", i}});
+    });
+    const QString file = m_dir.filePath(QStringLiteral("shop_backup.json"));
+    Db::exportAll(file);
+    Db::save(Db::expenses, {{"category", "Tea"}, {"amount", 20}});
+
+    // The worker waits until the window has turned while the new data was being made, and has
+    // seen a bill's save refused meanwhile (so nothing saved then is lost under the restore).
+    QSemaphore seen;
+    Db::setImportPauseForTests([&] { seen.tryAcquire(1, 20'000); });
+    QString refused;
+    QTimer ticker;
+    ticker.setInterval(0);
+    BackupState backup;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!refused.isEmpty() || !backup.busy()) return;
+        try {
+            Db::save(Db::expenses, {{"category", "Milk"}, {"amount", 30}});
+        } catch (const UserError& e) {
+            refused = e.message();
+            seen.release();
+        }
+    });
+    Shell::instance().setNavigatorReady(true);
+    auto answer = QObject::connect(&Shell::instance(), &Shell::confirmRequested,
+                                   [](int id) { Shell::instance().answer(id, true); });
+    ticker.start();
+    QCoro::waitFor(backup.runRestoreFile(file));
+    ticker.stop();
+    QObject::disconnect(answer);
+    Shell::instance().setNavigatorReady(false);
+    Db::setImportPauseForTests({});
+    EXPECT_EQ(refused, "The data is being restored. Try again in a moment.");
+    EXPECT_EQ(toast(), "Data restored");
+    EXPECT_EQ(Db::all(Db::expenses).size(), 500u);
+    EXPECT_FALSE(backup.busy());
+    EXPECT_EQ(backup.progress(), -1);
 }
 
 TEST_F(BackupScreenTest, TheFolderLineSaysWhereAndWhen) {

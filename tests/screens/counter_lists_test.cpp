@@ -3,15 +3,20 @@
 // online orders with "Make bill".
 #include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
+#include "backup/vault.h"
 #include "documents/pdfs/pdfs.h"
 #include "kit/shell.h"
 #include "orders/online_orders_state.h"
 #include "sales/bill_draft.h"
+#include "sales/links.h"
 #include "sales/sale_record.h"
 #include "sales/sale_view_state.h"
 #include "sales/sales_list_state.h"
@@ -251,6 +256,58 @@ TEST_F(CounterLists, TheBillViewDeletesOnlyWhenAskedAndAllowed) {
     EXPECT_TRUE(Db::all(Db::sales).empty());
     EXPECT_EQ(fx::stockOf(m_keys[0]), 3);
     EXPECT_EQ(closes.count(), 1);
+}
+
+// "Send on WhatsApp": offered only with a customer mobile; a number that is no Indian mobile is
+// refused and nothing happens; else the bill's PDF lands in the data folder's "bills", the chat
+// opens with the message, then the folder, in that order through the system's URL handler.
+TEST_F(CounterLists, WhatsAppSendsTheBillToAValidMobileOnly) {
+    Vault::start(m_dir.filePath(QStringLiteral("Documents/ZELMAR")));
+    Db::saveSettings(Record{{"shopName", "Zelmar & Sons"}});
+    std::vector<QUrl> opened;
+    bool handled = true;
+    links::setOpener([&](const QUrl& link) {
+        opened.push_back(link);
+        return handled;
+    });
+    const QString folder = m_dir.filePath(QStringLiteral("Documents/ZELMAR/bills"));
+
+    SaleViewState none;
+    none.setSale(saleToVariant(bill("Walk-in", "")));
+    EXPECT_FALSE(none.canShare());
+
+    SaleViewState wrong;
+    wrong.setSale(saleToVariant(bill("Ravi", "12345 67890")));
+    ASSERT_TRUE(wrong.canShare());
+    wrong.sendOnWhatsApp();
+    EXPECT_EQ(toast(), QStringLiteral("Cannot send on WhatsApp: \"12345 67890\" is not an Indian "
+                                      "mobile number (10 digits starting with 6, 7, 8 or 9)"));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(QDir(folder).exists());
+
+    SaleViewState view;
+    view.setSale(saleToVariant(bill("Asha Rao", "+91 98765-43210")));
+    view.sendOnWhatsApp();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded).left(39),
+              QStringLiteral("https://wa.me/919876543210?text=Zelmar%"));
+    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+              QStringLiteral("Zelmar & Sons\nBill INV-3 of 05 Mar 2025\nTotal: \u20B9799.00\n"
+                             "Thank you for shopping with us"));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(folder));
+    QFile saved(QDir(folder).filePath(QStringLiteral("Bill_INV-3.pdf")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("%PDF"));
+    EXPECT_EQ(toast(), QStringLiteral("Saved Bill_INV-3.pdf in Documents \u203A ZELMAR \u203A "
+                                      "bills. Attach it in the chat."));
+
+    // A system without a handler for the link: the file is kept and the toast says where.
+    opened.clear();
+    handled = false;
+    view.sendOnWhatsApp();
+    EXPECT_EQ(opened.size(), 1u) << "no folder opened after a chat that could not open";
+    EXPECT_TRUE(toast().startsWith(QStringLiteral("No program to open WhatsApp links was found.")));
+    links::setOpener(nullptr);
 }
 
 class OnlineOrders : public CounterLists {

@@ -3,6 +3,7 @@
 // turning off with and without changes waiting.
 #include "admin/sync_state.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -96,6 +97,28 @@ TEST_F(SyncScreenTest, TheFirstDeviceIsAskedToStartAndNoLeavesItOff) {
     EXPECT_EQ(toast(), "This device is connected");
     EXPECT_TRUE(sync.details().startsWith("Device number "));
     EXPECT_FALSE(sync.busy());
+}
+
+TEST_F(SyncScreenTest, AServiceThatAsksForASetupTokenGetsTheOneTyped) {
+    const QString tokenFile = m_serviceDir.filePath(QStringLiteral("token"));
+    QFile file(tokenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("marigold-7731\n");
+    file.close();
+    ASSERT_TRUE(m_service.start(
+        QStringLiteral("sqlite:") + m_serviceDir.filePath(QStringLiteral("service.db")), 0,
+        {QStringLiteral("--setup-token-file"), tokenFile}));
+    Sync::setServiceRoot(m_service.root());
+    SyncState sync;
+    EXPECT_FALSE(QCoro::waitFor(sync.runConnect(QStringLiteral("shop-pass-1"))));
+    EXPECT_EQ(toast(), "This sync server needs its setup token to add a shop.");
+    EXPECT_FALSE(QCoro::waitFor(
+        sync.runConnect(QStringLiteral("shop-pass-1"), QStringLiteral("marigold-0000"))));
+    EXPECT_FALSE(sync.on());
+    EXPECT_TRUE(QCoro::waitFor(
+        sync.runConnect(QStringLiteral("shop-pass-1"), QStringLiteral(" marigold-7731 "))));
+    EXPECT_TRUE(sync.on());
+    EXPECT_EQ(toast(), "This device is connected");
 }
 
 TEST_F(SyncScreenTest, ALaterDeviceWithDataIsAskedToReplaceIt) {

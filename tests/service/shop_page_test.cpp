@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,6 +36,17 @@ Json variant(std::int64_t productId, const char* size, const char* color, Json p
     v["salePrice"] = std::move(price);
     v["qty"] = std::move(qty);
     return v;
+}
+
+// The shop's settings as its device sends them; the secret is never for the page.
+Json settingsOf(bool storeOn, const std::string& secret = "never-on-the-page") {
+    Json settings = Json::object();
+    settings["shopName"] = "ZELMAR CLOTHING";
+    settings["city"] = "Pune";
+    settings["phone"] = "020 2553 0000";
+    settings["storeOn"] = storeOn;
+    settings["sheetSecret"] = secret;
+    return settings;
 }
 
 Json order(Json items) {
@@ -102,14 +115,8 @@ protected:
     std::int64_t syncedShop(RawClient& c, bool storeOn = true) {
         EXPECT_TRUE(c.post("setup", Json{{"key", password}}).ok());
         m_device = c.connect(password);
-        Json settings = Json::object();
-        settings["shopName"] = "ZELMAR CLOTHING";
-        settings["city"] = "Pune";
-        settings["phone"] = "020 2553 0000";
-        settings["storeOn"] = storeOn;
-        settings["sheetSecret"] = "never-on-the-page";
         const Json ops = Json::array({
-            put("settings", 0, settings, 1),
+            put("settings", 0, settingsOf(storeOn), 1),
             put("products", 1,
                 {{"name", "Cotton Kurta"}, {"brand", "Zelmar"}, {"photo", photoText}}, 2),
             put("variants", 11, variant(1, "M", "Blue", 499, 3), 3),
@@ -138,6 +145,18 @@ protected:
 
     RawReply placeOrder(RawClient& c, const Json& body) { return c.postTo("/shop/order", body); }
 
+    // The catalogue once it differs from `before`: the page takes in a change after the shop's
+    // syncs have been quiet for a moment.
+    RawReply changedCatalogue(RawClient& c, const std::string& before) {
+        RawReply page;
+        for (int i = 0; i < 200; ++i) {
+            page = c.get("/shop/catalogue.json");
+            if (!page.ok() || page.text != before) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return page;
+    }
+
     std::int64_t m_device = 0;
     std::int64_t m_since = 0;
 };
@@ -158,15 +177,15 @@ TEST_P(ShopPageTest, TheCatalogueOffersProductsWithAPhotoAndASalePrice) {
     EXPECT_EQ(products[1]["name"], "Cotton Kurta");
     EXPECT_EQ(products[1]["brand"], "Zelmar");
     EXPECT_EQ(products[1]["variants"].dump(),
-              R"([{"id":11,"size":"M","color":"Blue","price":499,"inStock":true},)"
-              R"({"id":12,"size":"L","color":"Blue","price":549.5,"inStock":false}])");
+              R"([{"id":11,"size":"M","color":"Blue","price":499,"inStock":true,"left":3},)"
+              R"({"id":12,"size":"L","color":"Blue","price":549.5,"inStock":false,"left":0}])");
     EXPECT_EQ(products[1]["photo"].get<std::string>().size(), 16u);
     // No photo text in the catalogue: photos come one by one.
     EXPECT_EQ(page.text.find(photoText), std::string::npos);
 
-    // A change from a device shows at once: the saree is deleted.
+    // A change from a device shows moments later: the saree is deleted.
     ASSERT_TRUE(c.sync(password, m_device, m_since, Json::array({del("products", 4, 12)})).ok());
-    const RawReply after = c.get("/shop/catalogue.json");
+    const RawReply after = changedCatalogue(c, page.text);
     ASSERT_EQ(after.json["products"].size(), 1u);
     EXPECT_EQ(after.json["products"][0]["name"], "Cotton Kurta");
 }
@@ -176,11 +195,12 @@ TEST_P(ShopPageTest, TheCatalogueOffersProductsWithAPhotoAndASalePrice) {
 TEST_P(ShopPageTest, ThePageFollowsEveryChangeAsIfBuiltAfresh) {
     RawClient c = client();
     syncedShop(c);
-    ASSERT_TRUE(c.get("/shop/catalogue.json").ok());
+    std::string before = c.get("/shop/catalogue.json").text;
     Json settings = Json::object();
     settings["shopName"] = "ZELMAR CLOTHING";
     settings["storeOn"] = true;
     settings["city"] = "Nashik";
+    settings["phone"] = "98220 12345";
     const std::vector<Json> steps{
         Json::array({del("products", 4, 12)}),                                  // saree gone
         Json::array({put("variants", 11, variant(1, "M", "Blue", 525, 0), 13),  // new price
@@ -194,15 +214,17 @@ TEST_P(ShopPageTest, ThePageFollowsEveryChangeAsIfBuiltAfresh) {
     std::vector<std::string> pages;
     for (const Json& ops : steps) {
         ASSERT_TRUE(c.sync(password, m_device, m_since, ops).ok());
-        const RawReply page = c.get("/shop/catalogue.json");
+        const RawReply page = changedCatalogue(c, before);
         ASSERT_TRUE(page.ok()) << page.text;
-        pages.push_back(page.text);
+        pages.push_back(before = page.text);
     }
     EXPECT_EQ(Json::parse(pages[0])["products"].size(), 1U) << pages[0];
     EXPECT_EQ(Json::parse(pages[1])["products"][0]["variants"].dump(),
-              R"([{"id":11,"size":"M","color":"Blue","price":525,"inStock":true}])");
+              R"([{"id":11,"size":"M","color":"Blue","price":525,"inStock":true,"left":3}])");
     EXPECT_EQ(Json::parse(pages[2])["products"].size(), 3U) << pages[2];
     EXPECT_EQ(Json::parse(pages[3])["shop"]["city"], "Nashik");
+    // A mobile number of the shop is its WhatsApp number too.
+    EXPECT_EQ(Json::parse(pages[3])["shop"]["whatsapp"], "919822012345");
     EXPECT_EQ(Json::parse(pages[3])["products"].size(), 2U) << pages[3];
     ASSERT_TRUE(m_service.start(m_db, m_service.port()));
     EXPECT_EQ(client().get("/shop/catalogue.json").text, pages.back());
@@ -319,6 +341,8 @@ TEST_P(ShopPageTest, BadOrdersGetClearMessagesAndWriteNothing) {
         {with("items",
               Json::array({{{"variantId", 11}, {"qty", 1}}, {{"variantId", 12}, {"qty", 1}}})),
          409, "Sorry, Cotton Kurta L Blue is sold out. Remove it from the cart."},
+        {with("items", Json::array({{{"variantId", 11}, {"qty", 4}}})), 409,
+         "Sorry, only 3 of Cotton Kurta M Blue are left. Change the quantity in the cart."},
         {std::string(70 * 1024, ' '), 413, "The order is too large."},
     };
     for (const Case& k : cases) {
@@ -467,6 +491,121 @@ TEST_P(ShopPageTest, PhotosComeWithTheirVersionAndAreKeptByBrowsers) {
     // Only products on the page have photos here.
     for (const char* path : {"/shop/photo/2", "/shop/photo/3", "/shop/photo/77"})
         EXPECT_EQ(http.Get(path)->status, 404) << path;
+}
+
+// The catalogue and the page's files go out gzipped to browsers that take it, and a browser that
+// has the current one gets 304, also after changes the page does not show.
+TEST_P(ShopPageTest, AnUnchangedCatalogueIsNotSentAgain) {
+    RawClient c = client();
+    syncedShop(c);
+    const std::string plain = c.get("/shop/catalogue.json").text;
+    httplib::Client http("127.0.0.1", m_service.port());
+    http.set_decompress(false);
+    for (const char* path : {"/shop/catalogue.json", "/shop", "/shop/shop.js", "/shop/shop.css"}) {
+        const auto packed = http.Get(path, {{"Accept-Encoding", "gzip, deflate"}});
+        ASSERT_TRUE(packed) << path;
+        EXPECT_EQ(packed->status, 200) << path;
+        EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip") << path;
+        EXPECT_EQ(packed->get_header_value("Vary"), "Accept-Encoding") << path;
+        EXPECT_TRUE(packed->body.starts_with("\x1f\x8b")) << path;
+        const auto whole = http.Get(path, {{"Accept-Encoding", "identity"}});
+        ASSERT_TRUE(whole) << path;
+        EXPECT_FALSE(whole->has_header("Content-Encoding")) << path;
+        EXPECT_LT(packed->body.size(), whole->body.size()) << path;
+        if (std::string(path) == "/shop/catalogue.json") {
+            EXPECT_EQ(whole->body, plain);
+        }
+        // The two forms have tags of their own; either one tells that the browser has it.
+        const std::string tag = packed->get_header_value("ETag");
+        EXPECT_EQ(tag, whole->get_header_value("ETag").substr(0, tag.size() - 4) + "-gz\"") << path;
+        for (const std::string& known : {tag, whole->get_header_value("ETag"), "W/" + tag}) {
+            const auto again =
+                http.Get(path, {{"Accept-Encoding", "gzip"}, {"If-None-Match", known}});
+            ASSERT_TRUE(again) << path;
+            EXPECT_EQ(again->status, 304) << path << " " << known;
+            EXPECT_TRUE(again->body.empty()) << path;
+        }
+        EXPECT_EQ(http.Get(path, {{"If-None-Match", "\"other\""}})->status, 200) << path;
+    }
+
+    // A bill, a setting the page does not show and a product it does not list leave the
+    // catalogue as it was.
+    const auto tagNow = [&] {
+        return http.Get("/shop/catalogue.json", {{"Accept-Encoding", "gzip"}})
+            ->get_header_value("ETag");
+    };
+    const std::string before = tagNow();
+    ASSERT_TRUE(c.sync(password, m_device, m_since,
+                       Json::array({put("sales", 1, {{"invoiceNo", "A1"}}, 12),
+                                    put("settings", 0, settingsOf(true, "changed"), 13),
+                                    put("variants", 21, variant(2, "M", "White", 279, 0), 14),
+                                    qty(21, 30, 15)}))
+                    .ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(tagNow(), before);
+    // A price does show.
+    ASSERT_TRUE(c.sync(password, m_device, 15,
+                       Json::array({put("variants", 11, variant(1, "M", "Blue", 479, 0), 16)}))
+                    .ok());
+    changedCatalogue(c, plain);
+    EXPECT_NE(tagNow(), before);
+}
+
+// A JPEG of that size, as base64 text and as bytes.
+std::pair<std::string, std::string> jpegOf(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 65);
+    return {bytes.toBase64().toStdString(), bytes.toStdString()};
+}
+
+QSize sizeOf(const std::string& jpeg) {
+    return QImage::fromData(QByteArray::fromStdString(jpeg), "JPEG").size();
+}
+
+// The list asks for a small photo, the product's own view for the large one; a photo that is
+// small already is sent as it is.
+TEST_P(ShopPageTest, PhotosComeSmallForTheListAndWholeForTheProduct) {
+    RawClient c = client();
+    syncedShop(c);
+    const auto [wide64, wide] = jpegOf(480, 360);
+    const auto [tiny64, tiny] = jpegOf(200, 150);
+    ASSERT_TRUE(c.sync(password, m_device, m_since,
+                       Json::array({put("products", 5, {{"name", "Wide"}, {"photo", wide64}}, 12),
+                                    put("variants", 51, variant(5, "M", "", 100, 1), 13),
+                                    put("products", 6, {{"name", "Tiny"}, {"photo", tiny64}}, 14),
+                                    put("variants", 61, variant(6, "M", "", 100, 1), 15)}))
+                    .ok());
+    const RawReply page = changedCatalogue(c, "");
+    Json listed = page.json;
+    for (int i = 0; i < 200 && listed["products"].size() < 4; ++i)
+        listed = changedCatalogue(c, listed.dump()).json;
+    ASSERT_EQ(listed["products"].size(), 4u) << listed.dump();
+    const std::string version = listed["products"][1]["photo"];
+    httplib::Client http("127.0.0.1", m_service.port());
+    const auto small = http.Get("/shop/photo/5/small?v=" + version);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 200);
+    EXPECT_EQ(small->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(small->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    EXPECT_EQ(small->get_header_value("ETag"), "\"" + version + "-small\"");
+    // Its shorter side covers a card of 320 pixels.
+    EXPECT_EQ(sizeOf(small->body), QSize(427, 320));
+    EXPECT_LT(small->body.size(), wide.size());
+    // Made once: the same bytes again.
+    EXPECT_EQ(http.Get("/shop/photo/5/small?v=" + version)->body, small->body);
+    EXPECT_EQ(
+        http.Get("/shop/photo/5/small", {{"If-None-Match", "\"" + version + "-small\""}})->status,
+        304);
+    EXPECT_EQ(http.Get("/shop/photo/5?v=" + version)->body, wide);
+    EXPECT_EQ(http.Get("/shop/photo/6/small")->body, tiny);
+    EXPECT_EQ(http.Get("/shop/photo/6")->body, tiny);
+    EXPECT_EQ(http.Get("/shop/photo/2/small")->status, 404);
 }
 
 TEST_P(ShopPageTest, ThePageIsServedAtEveryShopRootWithAStrictPolicy) {

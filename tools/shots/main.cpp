@@ -624,6 +624,11 @@ int main(int argc, char** argv) {
              Auth::setUser(owner);
              ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-2")}});
          }},
+        {"sale-view-customer",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-1")}});
+         }},
         {"online-orders",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
@@ -670,6 +675,16 @@ int main(int argc, char** argv) {
                  settle(100);
                  if (auto* flick = page->property("flickable").value<QObject*>())
                      flick->setProperty("contentY", 420);
+             }
+         }},
+        {"backup-restoring",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("BackupScreen"));
+             settle(500);
+             if (QObject* page = topScreen(window, "BackupScreen")) {
+                 page->setProperty("busy", true);
+                 page->setProperty("progress", 0.42);
              }
          }},
         {"update-dialog",

@@ -1,4 +1,8 @@
 // The backup document: export, import into an empty database, refusals and the file steps.
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <QFile>
 #include <QTemporaryDir>
@@ -184,6 +188,46 @@ TEST_F(BackupTest, RestoringIsRefusedWhileSyncIsOnAndWorksOnceItIsOff) {
     Db::setSyncConfig(Record::object());
     Db::importAll(doc);
     EXPECT_EQ(Db::all(Db::expenses).size(), 1u);
+}
+
+TEST_F(BackupTest, WhileTheNewDataIsMadeWritesAreRefusedAndReadsSeeTheOld) {
+    fillShop();
+    const Record doc = Db::exportAll();
+    Db::save(Db::expenses, {{"category", "Tea"}, {"amount", 20}});
+    const auto before = everything();
+    {
+        Db::Replacement replacement;
+        try {
+            Db::save(Db::expenses, {{"category", "Milk"}, {"amount", 30}});
+            ADD_FAILURE() << "written during a restore";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The data is being restored. Try again in a moment."));
+        }
+        EXPECT_EQ(everything(), before);
+    }
+    // Dropped unwritten: the old data stays and writes run again.
+    EXPECT_EQ(everything(), before);
+    Db::save(Db::expenses, {{"category", "Milk"}, {"amount", 30}});
+
+    std::mutex lock;
+    std::vector<double> heard;
+    QCoro::waitFor(Db::importAllInBackground(doc, [&](double share) {
+        std::lock_guard hold(lock);
+        heard.push_back(share);
+    }));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), 1.0);
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](double d) { return d >= 0 && d <= 1; }));
+    const auto after = everything();
+    EXPECT_EQ(Db::all(Db::expenses).size(), 1u);
+    // The device's own records outside the document stay, on disk as well.
+    EXPECT_EQ(Db::getMeta("loginFails"), Record({{"n", 2}}));
+    Db::save(Db::expenses, {{"category", "Milk"}, {"amount", 30}});
+    reopen();
+    EXPECT_EQ(Db::all(Db::expenses).size(), 2u);
+    EXPECT_EQ(Db::getMeta("vault"), Record({{"on", true}}));
+    EXPECT_EQ(Db::all(Db::sales), after.at("sales"));
 }
 
 TEST_F(BackupTest, TheFileStepsNameEncodeAndCheckTheFile) {

@@ -1,0 +1,159 @@
+// Figures of the shop page over the real service, with a shop of 2,000 invented products with
+// photos that a real device has synced, each beside a baseline page measured in the same run: a
+// page that only fetches catalogue.json and shows how many products it holds.
+//
+//   node tests/browser/shop_figures.mjs      (scripts/bench shop builds what it needs first)
+//
+// ZELMAR_SERVICE_EXE and ZELMAR_SHOP_DEVICE_EXE name the programs (default: the build folder's),
+// ZELMAR_FIGURE_PRODUCTS the shop's size (2000), ZELMAR_FIGURE_RUNS the runs per figure (7).
+// Prints the README's rows.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { chromiumArgs, findChromium, startService } from './service.mjs';
+
+const top = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const serviceExe = process.env.ZELMAR_SERVICE_EXE || join(top, 'build/service/zelmar-service');
+const deviceExe = process.env.ZELMAR_SHOP_DEVICE_EXE || join(top, 'build/tests/browser/zelmar-shop-device');
+const productCount = Number(process.env.ZELMAR_FIGURE_PRODUCTS || 2000);
+const runs = Number(process.env.ZELMAR_FIGURE_RUNS || 7);
+
+// The baseline: fetches the catalogue, parses it and writes one line; typing filters the
+// products by name and writes their count. Nothing else.
+const baselinePage = `<!doctype html><meta charset="utf-8"><meta name="viewport" content="width=device-width">
+<input id="search" aria-label="Search"><p id="out">Loading…</p>
+<script>
+let products = [];
+fetch('shop/catalogue.json').then((r) => r.json()).then((d) => {
+  products = d.products;
+  const card = document.createElement('h3');
+  card.className = 'card';
+  card.textContent = products.length + ' products';
+  document.getElementById('out').replaceWith(card);
+});
+document.getElementById('search').addEventListener('input', (e) => {
+  const q = e.target.value.toLowerCase();
+  document.querySelector('.card').textContent =
+    products.filter((p) => p.name.toLowerCase().includes(q)).length + ' products';
+});
+</script>`;
+
+// In every page: when the first product shows (the frame after the first .card went in), and
+// for each key typed into #search the time from the key to the frame that shows its result.
+const probe = () => {
+  window.figures = { shown: null, keys: [] };
+  const afterFrame = (then) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => then(performance.now());
+    channel.port2.postMessage(0);
+  });
+  new MutationObserver((_, observer) => {
+    if (!document.querySelector('.card')) return;
+    observer.disconnect();
+    afterFrame((t) => { window.figures.shown = t; });
+  }).observe(document, { childList: true, subtree: true });
+  document.addEventListener('keydown', (e) => {
+    if (e.target.id !== 'search') return;
+    const start = e.timeStamp;
+    setTimeout(() => afterFrame((t) => window.figures.keys.push(t - start)), 0);
+  }, true);
+};
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const kb = (bytes) => (bytes / 1024).toFixed(bytes < 10240 ? 1 : 0) + ' KB';
+const ms = (x) => (x < 10 ? x.toFixed(1) : x.toFixed(0)) + ' ms';
+
+async function measure(browser, root, path, device) {
+  const context = await browser.newContext({
+    viewport: device.viewport, deviceScaleFactor: device.scale, isMobile: device.mobile, hasTouch: device.mobile,
+  });
+  await context.route(root + '/baseline', (route) =>
+    route.fulfill({ contentType: 'text/html; charset=utf-8', body: baselinePage }));
+  await context.addInitScript(probe);
+  const page = await context.newPage();
+  if (device.cpu > 1) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: device.cpu });
+  }
+  const bytes = { catalogue: 0, photos: 0, photoCount: 0, files: 0 };
+  page.on('requestfinished', async (request) => {
+    const sizes = await request.sizes().catch(() => null);
+    if (!sizes) return;
+    const n = sizes.responseBodySize + sizes.responseHeadersSize;
+    const url = request.url();
+    if (url.includes('/catalogue.json')) bytes.catalogue += n;
+    else if (url.includes('/photo/')) { bytes.photos += n; bytes.photoCount += 1; } else bytes.files += n;
+  });
+  await page.goto(root + path);
+  await page.waitForFunction(() => window.figures.shown !== null);
+  await page.waitForLoadState('networkidle');
+  const shown = await page.evaluate(() => window.figures.shown);
+  await page.locator('#search').focus();
+  for (const key of 'kurta') {
+    await page.keyboard.press(key);
+    await page.waitForTimeout(120);
+  }
+  const keys = await page.evaluate(() => window.figures.keys);
+  const results = await page.locator('.card').count();
+  await context.close();
+  return { shown, keys, bytes, results };
+}
+
+const folder = mkdtempSync(join(tmpdir(), 'zelmar-figures-'));
+let service;
+let browser;
+try {
+  service = await startService(serviceExe, folder);
+  const made = Date.now();
+  execFileSync(deviceExe, [join(folder, 'device.db'), service.root, 'many', String(productCount)]);
+  console.error(`fixture: ${productCount} products synced in ${((Date.now() - made) / 1000).toFixed(0)} s`);
+  // The service takes in the last of the sync a moment later.
+  let plain = '';
+  let catalogue = { products: [] };
+  for (let i = 0; i < 600 && catalogue.products.length < productCount; i++) {
+    if (i) await new Promise((r) => setTimeout(r, 100));
+    plain = await (await fetch(service.root + '/shop/catalogue.json', { headers: { 'Accept-Encoding': 'identity' } })).text();
+    catalogue = JSON.parse(plain);
+  }
+  browser = await chromium.launch({
+    executablePath: findChromium(), headless: true, args: chromiumArgs,
+  });
+  const devices = [
+    { name: 'phone 390 × 844, 2× pixels, CPU slowed 4×', viewport: { width: 390, height: 844 }, scale: 2, mobile: true, cpu: 4 },
+    { name: 'desktop 1280 × 800', viewport: { width: 1280, height: 800 }, scale: 1, mobile: false, cpu: 1 },
+  ];
+  const rows = [];
+  for (const device of devices) {
+    const page = [];
+    const base = [];
+    // Alternating, so the machine's load falls on both alike; a fresh browser profile each run.
+    for (let i = 0; i < runs; i++) {
+      page.push(await measure(browser, service.root, '/shop', device));
+      base.push(await measure(browser, service.root, '/baseline', device));
+    }
+    const shown = median(page.map((r) => r.shown));
+    const baseShown = median(base.map((r) => r.shown));
+    const keys = page.flatMap((r) => r.keys);
+    const baseKeys = base.flatMap((r) => r.keys);
+    const first = page[0].bytes;
+    const total = first.catalogue + first.photos + first.files;
+    const baseTotal = base[0].bytes.catalogue;
+    rows.push(`| ${device.name}: first products on the page | ${ms(shown)} | ${ms(baseShown)}: the baseline's count of the parsed catalogue | ${(shown / baseShown).toFixed(2)} | – |`);
+    rows.push(`| ${device.name}: a key typed into the search to the frame that shows the results (median, max of ${keys.length}) | ${ms(median(keys))}, ${ms(Math.max(...keys))} | ${ms(median(baseKeys))}, ${ms(Math.max(...baseKeys))}: the baseline filtering names and writing a count | ${(median(keys) / median(baseKeys)).toFixed(2)} | within a frame (16.7 ms) |`);
+    rows.push(`| ${device.name}: bytes sent for the first view (page files ${kb(first.files)}, catalogue ${kb(first.catalogue)}, ${first.photoCount} photos ${kb(first.photos)}) | ${kb(total)} | ${kb(baseTotal)}: the baseline's catalogue.json | ${(total / baseTotal).toFixed(2)} | – |`);
+  }
+  console.log(`catalogue.json: ${catalogue.products.length} products, ${kb(plain.length)} as it is`);
+  console.log('| figure | value | baseline | ratio | target |');
+  console.log('|---|---|---|---|---|');
+  for (const row of rows) console.log(row);
+} finally {
+  await browser?.close();
+  service?.child.kill('SIGTERM');
+  rmSync(folder, { recursive: true, force: true });
+}
