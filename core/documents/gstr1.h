@@ -58,7 +58,7 @@ public:
     QString period() const;
     // GSTR1_032025.json.
     QString fileName() const;
-    // Bills in the month (live, then deleted), for the screen's messages.
+    // The month's live bills and the deleted ones found in the recycle bin.
     int bills() const { return static_cast<int>(m_bills.size()); }
     int cancelled() const { return static_cast<int>(m_cancelled.size()); }
 

@@ -79,6 +79,8 @@ TEST_F(Gstr1Test, ASmallMonthGivesTheHandCheckedFile) {
 
     const Gstr1 g = month(2025, 3);
     EXPECT_TRUE(g.problems().empty());
+    EXPECT_EQ(g.bills(), 4);
+    EXPECT_EQ(g.cancelled(), 1);
     EXPECT_EQ(g.fileName(), "GSTR1_032025.json");
     const QByteArray json = g.json();
     QFile expected(QStringLiteral(ZELMAR_FIXTURES "/gstr1_032025.json"));
