@@ -144,7 +144,7 @@ void BM_MemoryOfOpenFixture(benchmark::State& state) {
                          format("%.0f MB file", fileMb), peakMb / fileMb, std::nullopt,
                          "growth of VmHWM over VmRSS across RecordFile::open (read-only)"});
     figures().push_back({"memory of the open fixture, kept", format("%.0f MB", keptMb),
-                         format("%.0f MB file", fileMb), keptMb / fileMb, std::nullopt,
+                         format("%.0f MB file", fileMb), keptMb / fileMb, 1.2,
                          "growth of VmRSS from before the open to after it"});
 }
 BENCHMARK(BM_MemoryOfOpenFixture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -220,7 +220,7 @@ void BM_OpenFixture(benchmark::State& state) {
     const double fileMb = static_cast<double>(fs::file_size(paths().fixture)) / 1e6;
     figures().push_back(
         {format("open the fixture (%.0f MB)", fileMb), format("%.0f ms", storeMs),
-         format("%.0f ms", simdMs), storeMs / simdMs, 4,
+         format("%.0f ms", simdMs), storeMs / simdMs, 1.5,
          "RecordFile::open read-only vs reading the file and a simdjson DOM parse of each of its " +
              std::to_string(lines) + " lines; medians of " + std::to_string(store.size()) +
              " runs each"});

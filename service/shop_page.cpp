@@ -338,6 +338,9 @@ bool ShopPage::current(const std::string& shop, std::shared_ptr<const Catalogue>
 void ShopPage::changed(const std::string& shop) {
     {
         std::lock_guard lock(m_mutex);
+        // A shop whose page nobody has looked at since the start is built at its first look:
+        // shops that never open their online shop cost nothing here.
+        if (!m_catalogues.contains(shop)) return;
         schedule(shop, true);
     }
     m_wake.notify_all();

@@ -2,7 +2,7 @@
 // return file on a worker. Bills with a wrong customer GSTIN are named in a question, and the
 // file goes to the save dialog only once the user chose to report them as unregistered; bills
 // that need correcting on the bill itself are named in a message and nothing is offered.
-#include <optional>
+#include <algorithm>
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -85,8 +85,15 @@ void ReportsState::exportGstr1() {
         } else if (made.problems.empty()) {
             files::saveBytes(this, made.fileName, made.bytes);
         } else if (!made.remaining.empty()) {
+            // Every bill to correct, also those whose GSTIN hid what else is wrong with them.
+            std::vector<Gstr1::Problem> all = made.problems;
+            for (const Gstr1::Problem& p : made.remaining)
+                if (std::none_of(all.begin(), all.end(), [&p](const Gstr1::Problem& q) {
+                        return q.invoiceNo == p.invoiceNo && q.reason == p.reason;
+                    }))
+                    all.push_back(p);
             ui::toast(QStringLiteral("The GSTR-1 file was not made. Correct these bills first:\n") +
-                      listed(made.problems, 3));
+                      listed(all, 3));
         } else {
             const QPointer<ReportsState> self(this);
             ui::confirm(QStringLiteral("Bills with a wrong customer GSTIN"),

@@ -18,7 +18,10 @@ Popup {
     padding: 22
     onOpened: {
         list.currentIndex = 0;
-        list.forceActiveFocus(Qt.TabFocusReason);
+        if (list.count > 0)
+            list.forceActiveFocus(Qt.TabFocusReason);
+        else
+            closeButton.forceActiveFocus(Qt.TabFocusReason);
     }
 
     background: Card {}
@@ -28,8 +31,10 @@ Popup {
         target: root.bill
         // After a discard the list keeps the keyboard, for the next one.
         function onHeldChanged() {
-            if (root.opened)
+            if (root.opened && list.count > 0)
                 list.forceActiveFocus(Qt.TabFocusReason);
+            else if (root.opened)
+                closeButton.forceActiveFocus(Qt.TabFocusReason);
         }
         function onBillSwapped() {
             root.close();
@@ -52,6 +57,7 @@ Popup {
         }
         Empty {
             Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Math.min(360, root.availableWidth)
             Layout.topMargin: 10
             Layout.bottomMargin: 10
             visible: list.count === 0
@@ -71,6 +77,7 @@ Popup {
             }
         }
         PillButton {
+            id: closeButton
             Layout.alignment: Qt.AlignRight
             text: "Close"
             tonal: true

@@ -29,7 +29,7 @@
   const folded = (text) => String(text || '').toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
   const counting = new Intl.NumberFormat('en-IN');
   const pageSize = 24;
-  const firstCards = 12;
+  const firstCards = 8;
   const sorts = ['new', 'price-up', 'price-down', 'name'];
   const cartKey = 'zelmar-cart:' + (base || '/');
 
@@ -46,11 +46,14 @@
   let listScroll = 0;
   let view = 'loading';
 
+  // Sets only what changes: every write makes the browser look at the page again.
+  const set = (node, key, value) => { if (node[key] !== value) node[key] = value; };
+
   function show(which) {
     if (view === 'catalogue' && which !== 'catalogue') listScroll = window.scrollY;
-    for (const id of ['loading', 'closed', 'problem', 'catalogue', 'detail', 'missing', 'done']) $(id).hidden = id !== which;
-    $('cart-button').hidden = !['catalogue', 'detail', 'missing'].includes(which);
-    if (which !== 'catalogue' && which !== 'detail') $('cart-notice').hidden = true;
+    for (const id of ['loading', 'closed', 'problem', 'catalogue', 'detail', 'missing', 'done']) set($(id), 'hidden', id !== which);
+    set($('cart-button'), 'hidden', !['catalogue', 'detail', 'missing'].includes(which));
+    if (which !== 'catalogue' && which !== 'detail') set($('cart-notice'), 'hidden', true);
     view = which;
   }
 
@@ -118,7 +121,7 @@
       return;
     }
     const back = view !== 'catalogue';
-    document.title = (catalogue.shop && catalogue.shop.name) || 'Online shop';
+    set(document, 'title', (catalogue.shop && catalogue.shop.name) || 'Online shop');
     drawControls();
     drawList();
     show('catalogue');
@@ -216,10 +219,11 @@
 
   function drawControls() {
     if ($('search').value !== state.q) $('search').value = state.q;
-    $('in-stock').checked = state.stock;
-    $('sort').value = state.sort;
+    set($('in-stock'), 'checked', state.stock);
+    set($('sort'), 'value', state.sort);
     for (const chip of $('categories').children) {
-      chip.setAttribute('aria-pressed', String(chip.dataset.category === state.c));
+      const pressed = String(chip.dataset.category === state.c);
+      if (chip.getAttribute('aria-pressed') !== pressed) chip.setAttribute('aria-pressed', pressed);
     }
   }
 
@@ -240,9 +244,9 @@
     const number = (n) => counting.format(n);
     const count = found.length === all ? number(all) + (all === 1 ? ' product' : ' products')
       : number(found.length) + ' of ' + number(all) + ' products';
-    $('result-count').textContent = all ? count : '';
-    $('empty').hidden = all > 0;
-    $('no-match').hidden = all === 0 || found.length > 0;
+    set($('result-count'), 'textContent', all ? count : '');
+    set($('empty'), 'hidden', all > 0);
+    set($('no-match'), 'hidden', all === 0 || found.length > 0);
   }
 
   function more(count) {
@@ -250,7 +254,7 @@
     // The first row or two are on screen at once; the rest load as they come near.
     $('products').append(...next.map((p, i) => card(p, shown + i)));
     shown += next.length;
-    $('more-row').hidden = shown >= found.length;
+    set($('more-row'), 'hidden', shown >= found.length);
   }
 
   function photoUrl(product, small) {

@@ -154,6 +154,11 @@ try {
   for (const row of rows) console.log(row);
 } finally {
   await browser?.close();
-  service?.child.kill('SIGTERM');
+  if (service) {
+    const ended = new Promise((resolve) => service.child.once('exit', (code, signal) => resolve(signal || code)));
+    service.child.kill('SIGTERM');
+    const how = await ended;
+    if (how !== 0) console.error('the service ended with ' + how);
+  }
   rmSync(folder, { recursive: true, force: true });
 }

@@ -47,7 +47,16 @@ async function syncedShop(...prepare) {
   const service = await startService(serviceExe, folder);
   services.push(service);
   const db = join(folder, 'device.db');
-  const { variants } = device(db, service.root, ...(prepare.length ? prepare : ['prepare']));
+  const { variants, products } = device(db, service.root, ...(prepare.length ? prepare : ['prepare']));
+  // The service takes in the last of a device's syncs a moment after it: the page is looked at
+  // once it shows them all (six products of the prepared shop have a photo and a price).
+  const expected = products || 6;
+  for (let i = 0; ; i++) {
+    const catalogue = await (await fetch(service.root + '/shop/catalogue.json')).json();
+    if (catalogue.open && catalogue.products.length === expected) break;
+    if (i === 400) throw new Error('the catalogue did not show the synced products');
+    await new Promise((r) => setTimeout(r, 25));
+  }
   return { root: service.root, db, variants };
 }
 
@@ -317,10 +326,9 @@ test('a shop of many products shows them a page at a time and searches them all'
   await page.goto(shop.root + '/shop');
   await page.locator('.card').first().waitFor();
   const first = await page.locator('.card').count();
-  assert.ok(first >= 12 && first <= 36, String(first));
+  assert.ok(first >= 8 && first <= 32, String(first));
   assert.equal(await page.locator('#result-count').textContent(), '150 products');
   // Photos below the fold wait until they come near.
-  assert.equal(await page.locator('.card img').nth(11).getAttribute('loading'), 'lazy');
   assert.equal(await page.locator('.card img').first().getAttribute('loading'), 'eager');
   // The next page comes as the end of the list comes near, and so on to the last product.
   for (let i = 0; i < 10 && await page.locator('.card').count() < 150; i++) {
@@ -328,6 +336,7 @@ test('a shop of many products shows them a page at a time and searches them all'
     await page.waitForTimeout(100);
   }
   assert.equal(await page.locator('.card').count(), 150);
+  assert.equal(await page.locator('.card img').nth(100).getAttribute('loading'), 'lazy');
   assert.equal(await page.locator('#more-row').isVisible(), false);
   // A search finds products beyond the pages shown so far.
   await page.fill('#search', 'kurta 100');
@@ -341,7 +350,9 @@ test('a shop of many products shows them a page at a time and searches them all'
 
 test('with the online shop off the page says that the shop is closed', async () => {
   const shop = await syncedShop();
+  const before = await (await fetch(shop.root + '/shop/catalogue.json')).text();
   device(shop.db, shop.root, 'close');
+  await catalogueChanged(shop.root, before);
   const page = await newPage(390, 844);
   await page.goto(shop.root + '/shop');
   await page.locator('#closed').waitFor();

@@ -123,15 +123,21 @@ TEST_F(Gstr1FileTest, BillsWithAWrongGstinAreAskedAboutBeforeAnyFile) {
 TEST_F(Gstr1FileTest, BillsToCorrectFirstAreNamedAndNothingIsOffered) {
     addBill("INV-1", "", true);  // inter-state without the customer's state
     addBill("INV-2", "24AAACM1234K1ZU");
+    Record noHsn = docs::sale({{"Scarf", "", "", "", 1, 1050, 0}}, false, "INV-3");
+    noHsn["customerGstin"] = "24AAACM1234K1Z";
+    Db::save(Db::sales, noHsn);
     ReportsState state;
     showMarch(state);
     make(state);
+    // The bill with a wrong GSTIN is named with what else it needs.
     EXPECT_EQ(toast(),
               "The GSTR-1 file was not made. Correct these bills first:\n"
               "INV-1: inter-state bill without the customer's state (choose the State "
               "on its e-way bill form)\n"
               "INV-2: customer GSTIN 24AAACM1234K1ZU: the GSTIN's last character does "
-              "not match the rest (a character is mistyped)");
+              "not match the rest (a character is mistyped)\n"
+              "INV-3: customer GSTIN 24AAACM1234K1Z: the GSTIN has 14 characters, not 15\n"
+              "and 1 more");
     EXPECT_TRUE(m_offered.isEmpty());
 }
 

@@ -608,6 +608,16 @@ int main(int argc, char** argv) {
              settle(300);
              s->openHeld();
          }},
+        {"held-bills-empty",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             for (const HeldBills::Entry& entry : HeldBills::list())
+                 HeldBills::discard(entry.id);
+             ui::push(QStringLiteral("NewSaleScreen"));
+             settle(500);
+             if (auto* s = screenState<NewSaleState>(window, "NewSaleScreen", "bill"))
+                 s->openHeld();
+         }},
         {"variant-picker",
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
