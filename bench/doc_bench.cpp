@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <simdjson.h>
@@ -148,8 +149,8 @@ Timing& simdjsonYear() {
     return t;
 }
 void BM_YearSimdjson(benchmark::State& state) {
-    const auto snap = Db::snapshot();
     const Db::Filter year = Db::dateRange(shop().yearStart, shop().yearEnd);
+    const auto snap = Db::snapshot();
     std::vector<std::string_view> texts;
     for (const Db::Store store : {Db::sales, Db::purchases, Db::expenses, Db::general})
         for (const auto& [key, text] : snap->texts(store, year))
@@ -231,6 +232,32 @@ void BM_ReportPdfMemory(benchmark::State& state) {
 void BM_ReportXlsxMemory(benchmark::State& state) {
     exportMemory(state, "--xlsx");
 }
+
+// Where the report data's time goes: the read, the summary figures, the top items with the HSN
+// rows, and giving the report back (counters in ms, medians; no figure of its own).
+void BM_ReportDataParts(benchmark::State& state) {
+    std::vector<double> read, summary, grouped, freed;
+    for (auto _ : state) {
+        auto start = Stopwatch::now();
+        auto report = std::make_unique<Report>(Report::load(shop().yearStart, shop().yearEnd));
+        read.push_back(secondsSince(start));
+        start = Stopwatch::now();
+        benchmark::DoNotOptimize(report->summaryRows().size());
+        summary.push_back(secondsSince(start));
+        start = Stopwatch::now();
+        benchmark::DoNotOptimize(report->topItems().size() + report->hsnSummary().size());
+        grouped.push_back(secondsSince(start));
+        start = Stopwatch::now();
+        report.reset();
+        freed.push_back(secondsSince(start));
+        state.SetIterationTime(read.back() + summary.back() + grouped.back() + freed.back());
+    }
+    state.counters["load"] = median(read) * 1000;
+    state.counters["summary"] = median(summary) * 1000;
+    state.counters["topHsn"] = median(grouped) * 1000;
+    state.counters["free"] = median(freed) * 1000;
+}
+BENCHMARK(BM_ReportDataParts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // The month's GSTR-1 file over the busiest month of the fixture, with its bills of a wrong GSTIN
 // reported as unregistered, beside that month's report data measured in the same run.

@@ -15,6 +15,24 @@ std::string shortestDigits(double value) {
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     if (value == 0) return "0";
 
+    // Most numbers written are amounts in paise. Below 10^13 rupees the nearest double to one
+    // reads back as its own two decimals with trailing zeros dropped: any text with fewer
+    // digits lies at least a paisa away, farther than the double's spacing there.
+    if (const double scaled = value * 100; std::fabs(scaled) < 1e15) {
+        const auto paise = std::llround(scaled);
+        if (static_cast<double>(paise) / 100 == value) {
+            const long long magnitude = std::llabs(paise);
+            std::string out = paise < 0 ? "-" : "";
+            out += std::to_string(magnitude / 100);
+            if (const long long cents = magnitude % 100; cents != 0) {
+                out += '.';
+                out += static_cast<char>('0' + cents / 10);
+                if (cents % 10 != 0) out += static_cast<char>('0' + cents % 10);
+            }
+            return out;
+        }
+    }
+
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
                                       std::chars_format::scientific);

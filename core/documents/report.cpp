@@ -4,8 +4,12 @@
 #include "documents/report.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
-#include <optional>
+#include <mutex>
+#include <new>
+#include <type_traits>
+#include <unordered_map>
 
 #include <simdjson.h>
 
@@ -24,123 +28,92 @@ const QLocale& english() {
 
 using Element = simdjson::dom::element;
 using Object = simdjson::dom::object;
+using Field = Report::Field;
 
-// The value of a field as a Record: texts, numbers (whole or real as written), true/false and
-// null straight from the parse; a list or map through its JSON text.
-Record recordOf(Element e) {
-    switch (e.type()) {
-        case simdjson::dom::element_type::STRING:
-            return Record(std::string(e.get_string().value_unsafe()));
-        case simdjson::dom::element_type::INT64:
-            return Record(e.get_int64().value_unsafe());
-        case simdjson::dom::element_type::UINT64:
-            return Record(e.get_uint64().value_unsafe());
-        case simdjson::dom::element_type::DOUBLE:
-            return Record(e.get_double().value_unsafe());
-        case simdjson::dom::element_type::BOOL:
-            return Record(e.get_bool().value_unsafe());
-        case simdjson::dom::element_type::NULL_VALUE:
-            return Record();
-        default:
-            return Record::parse(simdjson::to_string(e));
-    }
-}
-
-// A field as stored, null when missing.
-Record raw(Object o, std::string_view field) {
-    Element e;
-    return o[field].get(e) ? Record() : recordOf(e);
-}
-
-// A number field, 0 when missing or not a number.
-double number(Object o, std::string_view field) {
-    Element e;
-    if (o[field].get(e)) return 0;
-    switch (e.type()) {
-        case simdjson::dom::element_type::INT64:
-            return static_cast<double>(e.get_int64().value_unsafe());
-        case simdjson::dom::element_type::UINT64:
-            return static_cast<double>(e.get_uint64().value_unsafe());
-        case simdjson::dom::element_type::DOUBLE:
-            return e.get_double().value_unsafe();
-        default:
-            return 0;
-    }
-}
-
-QString text(Object o, std::string_view field) {
-    std::string_view v;
-    if (o[field].get(v)) return {};
-    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
-}
-
-// The text a grouping key takes: a text as it is, "Other" when missing or null, anything else
-// as its JSON text.
-QString keyText(const Record& value) {
-    if (value.is_null()) return QStringLiteral("Other");
-    return value.is_string() ? QString::fromStdString(value.get<std::string>())
-                             : QString::fromStdString(value.dump());
-}
-
-template <typename T, typename F>
-double sumOf(const std::vector<T>& rows, F field) {
-    double total = 0;
-    for (const T& r : rows)
-        total += field(r);
-    return total;
-}
-
-template <typename T, typename K, typename A>
-Report::Totals grouped(const std::vector<T>& rows, K key, A amount) {
-    Report::Totals out;
-    for (const T& r : rows) {
-        const QString k = keyText(key(r));
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == k; });
-        if (it == out.end()) {
-            out.emplace_back(k, 0.0);
-            it = out.end() - 1;
+// The texts of one slice of records and the lines of its bills, kept in blocks that the report
+// takes over whole: a field is a pointer into them, never an allocation of its own.
+class Keeper {
+public:
+    Field text(std::string_view bytes, Field::Kind kind = Field::Kind::Text) {
+        if (bytes.empty()) return Field::text({}, kind);
+        if (bytes.size() > m_left) {
+            const std::size_t size = std::max(block, bytes.size());
+            // Not cleared: the part of a block that stays unused is never touched.
+            m_blocks.push_back(std::unique_ptr<char[]>(new char[size]));
+            m_at = m_blocks.back().get();
+            m_left = size;
         }
-        it->second += amount(r);
+        char* const at = m_at;
+        std::memcpy(at, bytes.data(), bytes.size());
+        m_at += bytes.size();
+        m_left -= bytes.size();
+        return Field::text(std::string_view(at, bytes.size()), kind);
     }
-    return out;
-}
 
-// Reads the records of one store that fall in the period, each as `make` takes it from its
-// text, in date order and then key order. The texts are parsed on a few threads.
-template <typename T, typename Make>
-std::vector<T> read(const Db::Snapshot& snapshot, Db::Store store, QDate from, QDate to,
-                    Make make) {
-    const auto texts = snapshot.texts(store, Db::dateRange(from, to));
-    const std::string first = Db::dayKey(from);
-    const std::string after = Db::dayKey(to.addDays(1));
-    struct Read {
-        std::string date;
-        std::optional<T> row;
-    };
-    std::vector<Read> parsed(texts.size());
-    Db::inParallel(texts.size(), [&](std::size_t begin, std::size_t end) {
-        simdjson::dom::parser parser;
-        for (std::size_t i = begin; i < end; ++i) {
-            Object o;
-            if (parser.parse(texts[i].second.data(), texts[i].second.size()).get(o)) continue;
-            std::string_view date;
-            if (o["date"].get(date) || date < first || date >= after) continue;
-            parsed[i].date = std::string(date);
-            parsed[i].row.emplace(make(o));
+    // The value as stored: texts, numbers (whole or real as written), true/false and null
+    // straight from the parse; a list or map as its JSON text.
+    Field of(Element e) {
+        switch (e.type()) {
+            case simdjson::dom::element_type::STRING:
+                return text(e.get_string().value_unsafe());
+            case simdjson::dom::element_type::INT64:
+                return Field::whole(e.get_int64().value_unsafe());
+            case simdjson::dom::element_type::UINT64:
+                return Field::unsignedWhole(e.get_uint64().value_unsafe());
+            case simdjson::dom::element_type::DOUBLE:
+                return Field::real(e.get_double().value_unsafe());
+            case simdjson::dom::element_type::BOOL:
+                return Field::boolean(e.get_bool().value_unsafe());
+            case simdjson::dom::element_type::NULL_VALUE:
+                return Field();
+            default:
+                return text(simdjson::to_string(e), Field::Kind::Json);
         }
-    });
-    std::vector<std::size_t> order;
-    order.reserve(parsed.size());
-    for (std::size_t i = 0; i < parsed.size(); ++i)
-        if (parsed[i].row) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return parsed[a].date < parsed[b].date; });
-    std::vector<T> out;
-    out.reserve(order.size());
-    for (const std::size_t i : order)
-        out.push_back(std::move(*parsed[i].row));
-    return out;
-}
+    }
+    // A text field, null when it is not a text.
+    Field textOnly(Element e) {
+        std::string_view v;
+        return e.get(v) ? Field() : text(v);
+    }
+    // A number as stored, whole 0 when it is not a number.
+    Field storedNumber(Element e) {
+        return e.is_int64() || e.is_uint64() || e.is_double() ? of(e) : Field::whole(0);
+    }
+    // A field of the map as stored, null when missing.
+    Field of(Object o, std::string_view field) {
+        Element e;
+        return o[field].get(e) ? Field() : of(e);
+    }
+
+    // Room for a bill's n lines, side by side, where they stay.
+    std::span<Report::Item> lines(std::size_t n) {
+        if (n > m_linesLeft) {
+            const std::size_t size = std::max(linesBlock, n);
+            // Raw room: a line is made only where one goes, and the rest is never touched.
+            m_lineBlocks.emplace_back(
+                static_cast<Report::Item*>(::operator new(size * sizeof(Report::Item))));
+            m_linesAt = m_lineBlocks.back().get();
+            m_linesLeft = size;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            new (m_linesAt + i) Report::Item();
+        const std::span<Report::Item> out(m_linesAt, n);
+        m_linesAt += n;
+        m_linesLeft -= n;
+        return out;
+    }
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::unique_ptr<Report::Item, Report::RawDelete>> m_lineBlocks;
+
+private:
+    static constexpr std::size_t block = 64 * 1024;
+    static constexpr std::size_t linesBlock = 1024;
+    char* m_at = nullptr;
+    std::size_t m_left = 0;
+    Report::Item* m_linesAt = nullptr;
+    std::size_t m_linesLeft = 0;
+};
 
 double numberOf(Element e) {
     switch (e.type()) {
@@ -155,35 +128,77 @@ double numberOf(Element e) {
     }
 }
 
-Record storedNumberOf(Element e) {
-    return e.is_int64() || e.is_uint64() || e.is_double() ? recordOf(e) : Record(0);
+// A number field, 0 when missing or not a number.
+double number(Object o, std::string_view field) {
+    Element e;
+    return o[field].get(e) ? 0 : numberOf(e);
 }
 
-QString textOf(Element e) {
-    std::string_view v;
-    if (e.get(v)) return {};
-    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+// The text a grouping key takes: a text as it is, "Other" when missing or null, anything else
+// as its JSON text (made only for those, which no saved record holds).
+struct GroupKey {
+    std::string_view text;
+    std::string made;
+    explicit GroupKey(const Field& value) {
+        if (value.isText()) {
+            text = value.text();
+        } else if (value.isNull()) {
+            text = "Other";
+        } else {
+            made = value.record().dump();
+            text = made;
+        }
+    }
+};
+
+template <typename T, typename F>
+double sumOf(const std::vector<T>& rows, F field) {
+    double total = 0;
+    for (const T& r : rows)
+        total += field(r);
+    return total;
+}
+
+template <typename T, typename K, typename A>
+Report::Totals grouped(const std::vector<T>& rows, K key, A amount) {
+    // Few groups (payment modes, expense categories): found by their bytes, made into texts once.
+    std::vector<std::pair<std::string, double>> sums;
+    for (const T& r : rows) {
+        const GroupKey k(key(r));
+        auto it = std::find_if(sums.begin(), sums.end(),
+                               [&](const auto& e) { return e.first == k.text; });
+        if (it == sums.end()) {
+            sums.emplace_back(std::string(k.text), 0.0);
+            it = sums.end() - 1;
+        }
+        it->second += amount(r);
+    }
+    Report::Totals out;
+    out.reserve(sums.size());
+    for (const auto& [text, sum] : sums)
+        out.emplace_back(QString::fromStdString(text), sum);
+    return out;
 }
 
 // One pass over a line's fields: a bill has two or three lines of a dozen fields each.
-Report::Item itemOf(Object item) {
+Report::Item itemOf(Object item, Keeper& keep) {
     Report::Item line;
     for (const auto field : item) {
         const std::string_view k = field.key;
         if (k == "name")
-            line.name = recordOf(field.value);
+            line.name = keep.of(field.value);
         else if (k == "size")
-            line.size = recordOf(field.value);
+            line.size = keep.of(field.value);
         else if (k == "color")
-            line.color = recordOf(field.value);
+            line.color = keep.of(field.value);
         else if (k == "hsn")
-            line.hsn = textOf(field.value);
+            line.hsn = keep.textOnly(field.value);
         else if (k == "qty")
-            line.qty = storedNumberOf(field.value);
+            line.qty = keep.storedNumber(field.value);
         else if (k == "discountPct")
-            line.discountPct = storedNumberOf(field.value);
+            line.discountPct = keep.storedNumber(field.value);
         else if (k == "gstRate")
-            line.gstRate = storedNumberOf(field.value);
+            line.gstRate = keep.storedNumber(field.value);
         else if (k == "costPrice")
             line.costPrice = numberOf(field.value);
         else if (k == "price")
@@ -198,25 +213,24 @@ Report::Item itemOf(Object item) {
     return line;
 }
 
-Report::Sale saleOf(Object o) {
+// The date is read by the caller; the lines go to the keeper's list.
+Report::Sale saleOf(Object o, Keeper& keep) {
     Report::Sale s;
     for (const auto field : o) {
         const std::string_view k = field.key;
         const Element v = field.value;
-        if (k == "date") {
-            s.date = textOf(v);
-        } else if (k == "invoiceNo") {
-            s.invoiceNo = recordOf(v);
+        if (k == "invoiceNo") {
+            s.invoiceNo = keep.of(v);
         } else if (k == "customerName") {
-            s.customerName = recordOf(v);
+            s.customerName = keep.of(v);
         } else if (k == "customerPhone") {
-            s.customerPhone = recordOf(v);
+            s.customerPhone = keep.of(v);
         } else if (k == "customerGstin") {
-            s.customerGstin = recordOf(v);
+            s.customerGstin = keep.of(v);
         } else if (k == "paymentMode") {
-            s.paymentMode = recordOf(v);
+            s.paymentMode = keep.of(v);
         } else if (k == "createdBy") {
-            s.createdBy = recordOf(v);
+            s.createdBy = keep.of(v);
         } else if (k == "grandTotal") {
             s.grandTotal = numberOf(v);
         } else if (k == "taxable") {
@@ -235,23 +249,25 @@ Report::Sale saleOf(Object o) {
         } else if (k == "items") {
             simdjson::dom::array items;
             if (v.get(items)) continue;
-            s.items.reserve(items.size());
+            const std::span<Report::Item> lines = keep.lines(items.size());
+            std::size_t at = 0;
             for (Element e : items) {
                 Object item;
                 // A line that is not a map is a line of nothing.
-                s.items.push_back(e.get(item) ? Report::Item{} : itemOf(item));
+                if (!e.get(item)) lines[at] = itemOf(item, keep);
+                ++at;
             }
+            s.items = lines;
         }
     }
     return s;
 }
 
-Report::Purchase purchaseOf(Object o) {
+Report::Purchase purchaseOf(Object o, Keeper& keep) {
     Report::Purchase p;
-    p.date = text(o, "date");
-    p.supplierName = raw(o, "supplierName");
-    p.billNo = raw(o, "billNo");
-    p.note = raw(o, "note");
+    p.supplierName = keep.of(o, "supplierName");
+    p.billNo = keep.of(o, "billNo");
+    p.note = keep.of(o, "note");
     p.taxable = number(o, "taxable");
     p.tax = number(o, "tax");
     p.total = number(o, "total");
@@ -259,14 +275,13 @@ Report::Purchase purchaseOf(Object o) {
     return p;
 }
 
-Report::Spending spendingOf(Object o) {
+Report::Spending spendingOf(Object o, Keeper& keep) {
     Report::Spending e;
-    e.date = text(o, "date");
-    e.category = raw(o, "category");
-    e.note = raw(o, "note");
-    e.mode = raw(o, "mode");
-    e.item = raw(o, "item");
-    e.vendor = raw(o, "vendor");
+    e.category = keep.of(o, "category");
+    e.note = keep.of(o, "note");
+    e.mode = keep.of(o, "mode");
+    e.item = keep.of(o, "item");
+    e.vendor = keep.of(o, "vendor");
     e.amount = number(o, "amount");
     e.gst = number(o, "gst");
     return e;
@@ -274,16 +289,143 @@ Report::Spending spendingOf(Object o) {
 
 }  // namespace
 
+static_assert(std::is_trivially_destructible_v<Report::Item>);
+
+struct Report::Storage {
+    std::vector<std::unique_ptr<char[]>> texts;
+    std::vector<std::unique_ptr<Item, RawDelete>> items;
+};
+
+namespace {
+
+// Reads the records of one store that fall in the period, each as `make` takes it from its
+// text, in date order and then key order. The texts are parsed on a few threads, each keeping
+// what it reads in blocks of its own that go to the report's storage.
+template <typename T, typename Make>
+std::vector<T> read(const Db::Snapshot& snapshot, Db::Store store, QDate from, QDate to,
+                    Report::Storage& storage, Make make) {
+    const auto texts = snapshot.texts(store, Db::dateRange(from, to));
+    const std::string first = Db::dayKey(from);
+    const std::string after = Db::dayKey(to.addDays(1));
+    std::vector<T> parsed(texts.size());
+    std::vector<char> taken(texts.size(), 0);
+    std::mutex kept;
+    Db::inParallel(texts.size(), [&](std::size_t begin, std::size_t end) {
+        Keeper keep;
+        simdjson::dom::parser parser;
+        std::size_t longest = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            longest = std::max(longest, texts[i].second.size());
+        if (parser.allocate(std::max<std::size_t>(longest, 64))) throw std::bad_alloc();
+        for (std::size_t i = begin; i < end; ++i) {
+            Object o;
+            if (parser.parse(texts[i].second.data(), texts[i].second.size()).get(o)) continue;
+            std::string_view date;
+            if (o["date"].get(date) || date < first || date >= after) continue;
+            parsed[i] = make(o, keep);
+            parsed[i].date = keep.text(date);
+            taken[i] = 1;
+        }
+        const std::lock_guard lock(kept);
+        for (auto& b : keep.m_blocks)
+            storage.texts.push_back(std::move(b));
+        for (auto& b : keep.m_lineBlocks)
+            storage.items.push_back(std::move(b));
+    });
+    // The texts come in key order; only the records in it move up, keeping that order.
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < parsed.size(); ++i)
+        if (taken[i]) parsed[n++] = parsed[i];
+    // Not shrunk: the candidates are nearly all in the period, and a copy would cost more.
+    parsed.resize(n);
+    const auto byDate = [](const T& a, const T& b) { return a.date.text() < b.date.text(); };
+    // Records saved one after another are mostly in date order already.
+    if (!std::is_sorted(parsed.begin(), parsed.end(), byDate))
+        std::stable_sort(parsed.begin(), parsed.end(), byDate);
+    return parsed;
+}
+
+}  // namespace
+
+double Report::Field::number() const {
+    switch (m_kind) {
+        case Kind::Whole:
+            return static_cast<double>(m_whole);
+        case Kind::Unsigned:
+            return static_cast<double>(m_unsigned);
+        case Kind::Real:
+            return m_real;
+        default:
+            return 0;
+    }
+}
+
+std::int64_t Report::Field::wholeNumber() const {
+    switch (m_kind) {
+        case Kind::Whole:
+            return m_whole;
+        case Kind::Unsigned:
+            return static_cast<std::int64_t>(m_unsigned);
+        case Kind::Real:
+            return static_cast<std::int64_t>(m_real);
+        default:
+            return 0;
+    }
+}
+
+Record Report::Field::record() const {
+    switch (m_kind) {
+        case Kind::Null:
+            return Record();
+        case Kind::Text:
+            return Record(std::string(m_text, m_size));
+        case Kind::Whole:
+            return Record(m_whole);
+        case Kind::Unsigned:
+            return Record(m_unsigned);
+        case Kind::Real:
+            return Record(m_real);
+        case Kind::Bool:
+            return Record(m_bool);
+        case Kind::Json:
+            return Record::parse(std::string_view(m_text, m_size));
+    }
+    return Record();
+}
+
+QString textOf(const Report::Field& value) {
+    const std::string_view t = value.text();
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
+
 Report Report::load(QDate from, QDate to) {
     return load(*Db::snapshot(), from, to);
 }
 
 Report Report::load(const Db::Snapshot& snapshot, QDate from, QDate to) {
     Report r(from, to);
-    r.m_sales = read<Sale>(snapshot, Db::sales, from, to, saleOf);
-    r.m_purchases = read<Purchase>(snapshot, Db::purchases, from, to, purchaseOf);
-    r.m_expenses = read<Spending>(snapshot, Db::expenses, from, to, spendingOf);
-    r.m_general = read<Spending>(snapshot, Db::general, from, to, spendingOf);
+    auto storage = std::make_shared<Storage>();
+    r.m_sales = read<Sale>(snapshot, Db::sales, from, to, *storage, saleOf);
+    r.m_purchases = read<Purchase>(snapshot, Db::purchases, from, to, *storage, purchaseOf);
+    r.m_expenses = read<Spending>(snapshot, Db::expenses, from, to, *storage, spendingOf);
+    r.m_general = read<Spending>(snapshot, Db::general, from, to, *storage, spendingOf);
+    r.m_storage = std::move(storage);
+    // The sums of the bills, which every figure and export asks for, in one pass.
+    Sums& sums = r.m_sums;
+    double cost = 0;
+    for (const Sale& sale : r.m_sales) {
+        sums.sale += sale.grandTotal;
+        sums.taxable += sale.taxable;
+        sums.cgst += sale.cgst;
+        sums.sgst += sale.sgst;
+        sums.igst += sale.igst;
+        for (const Item& item : sale.items)
+            cost += item.costPrice * item.qty.number();
+    }
+    sums.cost = gst::r2(cost);
+    sums.byMode = grouped(
+        r.m_sales, [](const Sale& s) -> const Field& { return s.paymentMode; },
+        [](const Sale& s) { return s.grandTotal; });
     return r;
 }
 
@@ -292,19 +434,19 @@ double Report::d(const Record& value) {
 }
 
 double Report::sale() const {
-    return sumOf(m_sales, [](const Sale& s) { return s.grandTotal; });
+    return m_sums.sale;
 }
 double Report::saleTaxable() const {
-    return sumOf(m_sales, [](const Sale& s) { return s.taxable; });
+    return m_sums.taxable;
 }
 double Report::cgst() const {
-    return sumOf(m_sales, [](const Sale& s) { return s.cgst; });
+    return m_sums.cgst;
 }
 double Report::sgst() const {
-    return sumOf(m_sales, [](const Sale& s) { return s.sgst; });
+    return m_sums.sgst;
 }
 double Report::igst() const {
-    return sumOf(m_sales, [](const Sale& s) { return s.igst; });
+    return m_sums.igst;
 }
 double Report::outputGst() const {
     return gst::r2(cgst() + sgst() + igst());
@@ -330,21 +472,15 @@ double Report::generalTotal() const {
 }
 Report::Totals Report::expenseByCategory() const {
     return grouped(
-        m_expenses, [](const Spending& e) -> const Record& { return e.category; },
+        m_expenses, [](const Spending& e) -> const Field& { return e.category; },
         [](const Spending& e) { return e.amount; });
 }
 Report::Totals Report::byMode() const {
-    return grouped(
-        m_sales, [](const Sale& s) -> const Record& { return s.paymentMode; },
-        [](const Sale& s) { return s.grandTotal; });
+    return m_sums.byMode;
 }
 
 double Report::cost() const {
-    double total = 0;
-    for (const Sale& s : m_sales)
-        for (const Item& item : s.items)
-            total += item.costPrice * item.qty.get<double>();
-    return gst::r2(total);
+    return m_sums.cost;
 }
 double Report::grossProfit() const {
     return gst::r2(saleTaxable() - cost());
@@ -353,18 +489,40 @@ double Report::netProfit() const {
     return gst::r2(grossProfit() - expense() - generalTotal());
 }
 
+namespace {
+
+struct ViewHash {
+    std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+};
+
+// A running sum of quantities as addNumbers keeps it: whole while every part was whole.
+struct Quantity {
+    bool whole = true;
+    std::int64_t wholeSum = 0;
+    double realSum = 0;
+    void add(const Field& q) {
+        if (whole && q.isWhole()) {
+            wholeSum += q.wholeNumber();
+            return;
+        }
+        if (whole) realSum = static_cast<double>(wholeSum);
+        whole = false;
+        realSum += q.number();
+    }
+    Record record() const { return whole ? Record(wholeSum) : Record(realSum); }
+};
+
+}  // namespace
+
 Report::Totals Report::topItems() const {
     // Keyed by the stored name's bytes: only the names that make the list become texts.
     std::vector<std::pair<std::string_view, double>> all;
-    std::map<std::string_view, std::size_t> at;
+    std::unordered_map<std::string_view, std::size_t, ViewHash> at;
     for (const Sale& s : m_sales) {
         for (const Item& item : s.items) {
-            const std::string_view name =
-                item.name.is_string() ? std::string_view(item.name.get_ref<const std::string&>())
-                                      : std::string_view();
-            const auto [it, added] = at.emplace(name, all.size());
-            if (added) all.emplace_back(name, 0.0);
-            all[it->second].second += item.qty.get<double>();
+            const auto [it, added] = at.emplace(item.name.text(), all.size());
+            if (added) all.emplace_back(item.name.text(), 0.0);
+            all[it->second].second += item.qty.number();
         }
     }
     std::stable_sort(all.begin(), all.end(),
@@ -377,18 +535,29 @@ Report::Totals Report::topItems() const {
 }
 
 std::vector<Report::HsnRow> Report::hsnSummary() const {
-    std::vector<HsnRow> rows;
+    struct HsnSums {
+        std::string_view hsn;
+        Field rate;
+        Quantity qty;
+        double taxable = 0, cgst = 0, sgst = 0, igst = 0, total = 0;
+    };
+    std::vector<HsnSums> rows;
     // By code and rate; equal rates have equal shortest digits, so this is the same grouping as
     // the code followed by the rate's text.
-    std::map<std::pair<QString, double>, std::size_t> at;
+    struct KeyHash {
+        std::size_t operator()(const std::pair<std::string_view, double>& k) const {
+            return std::hash<std::string_view>()(k.first) * 31 + std::hash<double>()(k.second);
+        }
+    };
+    std::unordered_map<std::pair<std::string_view, double>, std::size_t, KeyHash> at;
     for (const Sale& s : m_sales) {
         for (const Item& item : s.items) {
-            const Record& rate = item.gstRate;
-            const auto [it, added] =
-                at.emplace(std::pair(item.hsn, rate.get<double>()), rows.size());
-            if (added) rows.push_back(HsnRow{item.hsn, rate, Record(0)});
-            HsnRow& row = rows[it->second];
-            row.qty = addNumbers(row.qty, item.qty);
+            // 0.0 and -0.0 are one rate, as they were as map keys.
+            const double rate = item.gstRate.number() + 0.0;
+            const auto [it, added] = at.emplace(std::pair(item.hsn.text(), rate), rows.size());
+            if (added) rows.push_back(HsnSums{item.hsn.text(), item.gstRate, {}});
+            HsnSums& row = rows[it->second];
+            row.qty.add(item.qty);
             row.taxable = gst::r2(row.taxable + item.taxable);
             // Each half is rounded on its own: 0.05 of tax adds 0.03 to both.
             if (s.interState) {
@@ -403,13 +572,20 @@ std::vector<Report::HsnRow> Report::hsnSummary() const {
     // The code and the rate's digits compared as one text: 12 sorts before 5.
     std::vector<std::pair<QString, std::size_t>> order;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        order.emplace_back(rows[i].hsn + shortestNumber(rows[i].rate.get<double>()), i);
+        order.emplace_back(
+            QString::fromUtf8(rows[i].hsn.data(), static_cast<qsizetype>(rows[i].hsn.size())) +
+                shortestNumber(rows[i].rate.number()),
+            i);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<HsnRow> sorted;
     sorted.reserve(rows.size());
-    for (const auto& [text, i] : order)
-        sorted.push_back(std::move(rows[i]));
+    for (const auto& [text, i] : order) {
+        const HsnSums& r = rows[i];
+        sorted.push_back(
+            HsnRow{QString::fromUtf8(r.hsn.data(), static_cast<qsizetype>(r.hsn.size())),
+                   r.rate.record(), r.qty.record(), r.taxable, r.cgst, r.sgst, r.igst, r.total});
+    }
     return sorted;
 }
 

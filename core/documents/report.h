@@ -1,13 +1,20 @@
 // Report: the figures of one period of days (sales, GST collected and paid, purchases,
-// expenses, profit estimates) computed from the saved records on every call, and its exports
-// as an A4 PDF and a seven-sheet spreadsheet.
+// expenses, profit estimates) computed from the saved records as they stood when it was read
+// (the bills' sums once, the rest on every call), and its exports as an A4 PDF and a
+// seven-sheet spreadsheet.
 //
 // A report keeps of each record only the fields its figures and exports read, taken straight
-// from the stored text: a year of bills is a few megabytes rather than the hundred that whole
-// records would take, and reading it costs little more than parsing the texts.
+// from the stored text into a few blocks of its own (no allocation per field or per bill): a
+// year of bills is about ten megabytes rather than the hundred that whole records would take,
+// and reading it costs little more than parsing the texts.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,31 +28,98 @@
 
 class Report {
 public:
+    // A field as stored, without a heap copy of its own: a text points into the report's own
+    // buffer, a number or true/false is held as it is, a list or map as its JSON text. Copies of
+    // a report share that buffer.
+    class Field {
+    public:
+        enum class Kind : std::uint8_t { Null, Text, Whole, Unsigned, Real, Bool, Json };
+        Field() = default;
+        // A text or JSON text whose bytes stay where they are for as long as the field is read.
+        static Field text(std::string_view bytes, Kind kind = Kind::Text) {
+            Field f(kind);
+            f.m_text = bytes.data();
+            f.m_size = static_cast<std::uint32_t>(bytes.size());
+            return f;
+        }
+        static Field whole(std::int64_t v) {
+            Field f(Kind::Whole);
+            f.m_whole = v;
+            return f;
+        }
+        static Field unsignedWhole(std::uint64_t v) {
+            Field f(Kind::Unsigned);
+            f.m_unsigned = v;
+            return f;
+        }
+        static Field real(double v) {
+            Field f(Kind::Real);
+            f.m_real = v;
+            return f;
+        }
+        static Field boolean(bool v) {
+            Field f(Kind::Bool);
+            f.m_bool = v;
+            return f;
+        }
+
+        Kind kind() const { return m_kind; }
+        bool isNull() const { return m_kind == Kind::Null; }
+        bool isText() const { return m_kind == Kind::Text; }
+        bool isNumber() const {
+            return m_kind == Kind::Whole || m_kind == Kind::Unsigned || m_kind == Kind::Real;
+        }
+        bool isWhole() const { return m_kind == Kind::Whole || m_kind == Kind::Unsigned; }
+        // The text of a text field, else "".
+        std::string_view text() const {
+            return m_kind == Kind::Text ? std::string_view(m_text, m_size) : std::string_view();
+        }
+        // The number of a number field, else 0.
+        double number() const;
+        // The whole number of a whole field (an unsigned one as nlohmann::json converts it).
+        std::int64_t wholeNumber() const;
+        // The value as a Record: null, text, number, true/false or the parsed list or map.
+        Record record() const;
+
+    private:
+        explicit Field(Kind kind) : m_kind(kind) {}
+        Kind m_kind = Kind::Null;
+        std::uint32_t m_size = 0;  // bytes of a text or JSON text
+        union {
+            const char* m_text = nullptr;
+            std::int64_t m_whole;
+            std::uint64_t m_unsigned;
+            double m_real;
+            bool m_bool;
+        };
+    };
+
     // The fields of the records that the figures and exports read. Amounts are 0 when missing
     // or not numbers; texts the exports pass on as stored keep their stored value (null when
     // missing).
     struct Item {
-        Record name, size, color;                      // as stored; null when missing
-        QString hsn;                                   // the text, "" when missing or not a text
-        Record qty = 0, discountPct = 0, gstRate = 0;  // numbers as stored, 0 when missing
+        Field name, size, color;  // as stored; null when missing
+        Field hsn;                // the text, null when missing or not a text
+        Field qty = Field::whole(0), discountPct = Field::whole(0),
+              gstRate = Field::whole(0);  // numbers as stored, whole 0 when missing
         double costPrice = 0, price = 0, taxable = 0, tax = 0, total = 0;
     };
     struct Sale {
-        QString date;  // the record's date text
-        Record invoiceNo, customerName, customerPhone, customerGstin, paymentMode, createdBy;
+        Field date;  // the record's date text
+        Field invoiceNo, customerName, customerPhone, customerGstin, paymentMode, createdBy;
         double grandTotal = 0, taxable = 0, cgst = 0, sgst = 0, igst = 0, roundOff = 0;
         bool interState = false;
-        std::vector<Item> items;
+        std::span<const Item> items;  // held by the report
     };
     struct Purchase {
-        QString date;
-        Record supplierName, billNo, note;
+        Field date;
+        Field supplierName, billNo, note;
         double taxable = 0, tax = 0, total = 0, paid = 0;
     };
     // An expense or a general purchase.
     struct Spending {
-        QString date;
-        Record category, note, mode, item, vendor;
+        Field date;
+        Field category, note, mode, item, vendor;
         double amount = 0, gst = 0;
     };
 
@@ -123,11 +197,30 @@ public:
     // The value rounded to paise, or 0 when it is not a number.
     static double d(const Record& value);
 
+    // What a report holds besides its record lists: the texts its fields point to and the
+    // bills' lines. Shared by copies of a report.
+    struct Storage;
+    // Frees raw room for lines, which need no destructor.
+    struct RawDelete {
+        void operator()(Item* room) const { ::operator delete(room); }
+    };
+
 private:
     Report(QDate from, QDate to) : m_from(from), m_to(to) {}
 
+    // The bills' sums, made once when the report is read.
+    struct Sums {
+        double sale = 0, taxable = 0, cgst = 0, sgst = 0, igst = 0, cost = 0;
+        Totals byMode;
+    };
+
     QDate m_from, m_to;
+    std::shared_ptr<const Storage> m_storage;
+    Sums m_sums;
     std::vector<Sale> m_sales;
     std::vector<Purchase> m_purchases;
     std::vector<Spending> m_expenses, m_general;
 };
+
+// The text of a text field, else "" (as textOf gives for a Record).
+QString textOf(const Report::Field& value);

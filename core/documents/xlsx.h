@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,16 +18,30 @@ namespace xlsx {
 // A cell: null or "" (left out), a text, a whole number, a real number (shown with two
 // decimals), or anything else (written as its text, "true", "false").
 using Row = std::vector<Record>;
+
+// Where a long sheet's row puts its cells, from the first column on, each as a Row's cell of
+// that kind would be written, without a Record for each.
+class Cells {
+public:
+    virtual ~Cells() = default;
+    virtual void text(std::string_view utf8) = 0;  // "" is left out
+    virtual void whole(long long value) = 0;
+    virtual void real(double value) = 0;
+    virtual void value(const Record& value) = 0;
+    virtual void skip() = 0;  // a cell left out
+};
+
 struct Sheet {
     Sheet(QString sheetName, std::vector<Row> firstRows = {})
         : name(std::move(sheetName)), rows(std::move(firstRows)) {}
 
     QString name;
     std::vector<Row> rows;
-    // Further rows after `rows`, made one at a time when they are written (twice: once for the
-    // column widths), so that a long sheet never stands in memory whole.
+    // Further rows after `rows`, written by writeRow(i, cells) when the writer reaches them, so
+    // that a long sheet never stands in memory whole. The rows are written in pieces on several
+    // threads at once: writeRow must only read what it shares.
     std::size_t more = 0;
-    std::function<Row(std::size_t)> rowAt;
+    std::function<void(std::size_t, Cells&)> writeRow;
 };
 
 // The bytes of the .xlsx file with one worksheet per sheet, in order.

@@ -1,7 +1,7 @@
 // The counter by keyboard alone, in the real ShopApp window: log in, F2, scan three codes (one
 // twice), give a line a discount in the edit dialog, add the customer, Ctrl+S, the bill view
 // printed with Ctrl+P, back, and the bill found again in the bills list by a part of the
-// customer's mobile.
+// customer's mobile; and the bill view's e-way bill form opened, filled in and left by keys.
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -367,6 +367,39 @@ TEST_F(CounterKeys, AHeldBillComesBackAndIsNumberedWhenSaved) {
     EXPECT_EQ(sales[1]["customerName"], "Asha Rao");
     EXPECT_EQ(numberField(sales[1], "grandTotal"), 1598);
     EXPECT_TRUE(HeldBills::list().empty());
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
+// The bill view's e-way entry by keys: Tab to it from the saved bill, Enter opens the form of
+// that bill, typing fills a field of it, and Escape brings the same bill view back.
+TEST_F(CounterKeys, TheBillViewOpensItsEwayBillFormByKeys) {
+    ASSERT_TRUE(ownerOnANewBill());
+    type(QStringLiteral("4400021"));
+    press(Qt::Key_Return);
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor("SaleViewScreen"));
+    ASSERT_EQ(top()->property("title").toString(), QStringLiteral("Bill INV-1"));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("E-way bill file")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor("EwayScreen"));
+    QObject* eway = top()->property("eway").value<QObject*>();
+    ASSERT_NE(eway, nullptr);
+    EXPECT_EQ(eway->property("title").toString(), QStringLiteral("E-way bill  INV-1"));
+    EXPECT_TRUE(
+        eway->property("intro").toString().startsWith(QStringLiteral("Bill value \u20B91,999.00.")))
+        << eway->property("intro").toString().toStdString();
+
+    ASSERT_TRUE(tabTo(QStringLiteral("[Vehicle number (e.g. GJ05AB1234)]")));
+    type(QStringLiteral("GJ05AB1234"));
+    QString vehicle;
+    QMetaObject::invokeMethod(eway, "text", Q_RETURN_ARG(QString, vehicle),
+                              Q_ARG(QString, QStringLiteral("vehicleNo")));
+    EXPECT_EQ(vehicle, QStringLiteral("GJ05AB1234"));
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("SaleViewScreen")) << "back to the bill that opened the form";
+    EXPECT_EQ(top()->property("title").toString(), QStringLiteral("Bill INV-1"));
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 

@@ -1,6 +1,9 @@
 // The period report: which records a period takes, every figure and its rounding, and the PDF
 // and spreadsheet exports read back with poppler and openpyxl.
 #include "documents/report.h"
+
+#include <optional>
+
 #include "doc_tools.h"
 #include "documents/number_text.h"
 #include "store/settings.h"
@@ -237,6 +240,57 @@ TEST_F(ReportTest, PdfOfAPeriodWithoutSalesHasOnlyItsOtherSections) {
     EXPECT_FALSE(text.contains("HSN summary"));
     EXPECT_FALSE(text.contains("Purchases"));
     EXPECT_FALSE(text.contains("GSTIN:"));
+}
+
+// A long register goes over many pages with every bill once, each page under the register's
+// header; texts that do not fit or are not plain ASCII are wrapped and shown as the layout
+// layer shows them.
+TEST_F(ReportTest, PdfRegisterOverManyPagesKeepsEveryBillAndItsOddTexts) {
+    for (int i = 0; i < 150; ++i) {
+        Record s = docs::sale({{"Kurta", "M", "", "6109", 1, 500.0 + i, 0}}, false,
+                              ("INV-" + std::to_string(1000 + i)).c_str(), "");
+        if (i == 7) s["customerName"] = "Zo\u00eb D'souza (Caf\u00e9 & Co)";
+        if (i == 8)
+            s["customerName"] =
+                "Shree Laxmi Narayan Textiles and Garments Wholesale Traders of Surat";
+        saveSale(s, "2025-03-10");
+    }
+    Db::save(Db::expenses, Record{{"date", "2025-03-11"},
+                                  {"amount", 250},
+                                  {"category", "Repair"},
+                                  {"note", "Fan\nand light"}});
+    const QString path = write("long.pdf", Report::load(march1, march31).pdf());
+    const QString text = docs::squeezed(docs::pdfText(path));
+    for (int i = 0; i < 150; ++i)
+        EXPECT_EQ(docs::countOf(text, QString::fromStdString("INV-" + std::to_string(1000 + i))), 1)
+            << i;
+    const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 4);
+    for (int p = 1; p + 1 < pages.size(); ++p)
+        EXPECT_TRUE(pages[p].contains("Date Bill no Customer")) << p;
+    EXPECT_TRUE(text.contains("Zo\u00eb D'souza (Caf\u00e9 & Co)"));
+    // The long name wraps within its column: its words stay, on more than one line.
+    const qsizetype shree = text.indexOf("Shree Laxmi");
+    ASSERT_GE(shree, 0);
+    EXPECT_TRUE(text.mid(shree, 400).contains("Surat"));
+    EXPECT_FALSE(
+        text.contains("Shree Laxmi Narayan Textiles and Garments Wholesale Traders of Surat"));
+    EXPECT_TRUE(text.contains("Fan"));
+    EXPECT_TRUE(text.contains("and light"));
+}
+
+// A copy of a report reads its fields after the report it was copied from is gone.
+TEST_F(ReportTest, ACopyOutlivesTheReportItCameFrom) {
+    fillMarch();
+    std::optional<Report> copy;
+    {
+        const Report r = Report::load(march1, march31);
+        copy.emplace(r);
+    }
+    ASSERT_EQ(copy->bills(), 3);
+    EXPECT_EQ(textOf(copy->sales()[0].items[0].name), "Cotton Shirt");
+    EXPECT_EQ(textOf(copy->sales()[1].invoiceNo), "INV-16");
+    EXPECT_EQ(copy->topItems()[0].first, "Cotton Shirt");
 }
 
 // Every sheet as "title" lines followed by one repr() line per row.

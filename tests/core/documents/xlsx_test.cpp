@@ -72,39 +72,41 @@ TEST_F(Xlsx, WritesExactlyThePartsInOrder) {
                   "topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/></sheetView>"
                   "</sheetViews><cols><col min=\"1\" max=\"1\" width=\"8\" customWidth=\"1\"/>"
                   "<col min=\"2\" max=\"2\" width=\"9\" customWidth=\"1\"/></cols><sheetData>"
-                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\" s=\"1\"><is><t "
-                  "xml:space=\"preserve\">Bill</t></is></c><c r=\"B1\" t=\"inlineStr\" s=\"1\"><is>"
-                  "<t xml:space=\"preserve\">Total</t></is></c></row><row r=\"2\"><c r=\"A2\" "
-                  "t=\"inlineStr\"><is><t xml:space=\"preserve\">INV-1</t></is></c><c r=\"B2\" "
+                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\" s=\"1\"><is><t>Bill</t></is></c>"
+                  "<c r=\"B1\" t=\"inlineStr\" s=\"1\"><is><t>Total</t></is></c></row>"
+                  "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>INV-1</t></is></c><c r=\"B2\" "
                   "s=\"2\"><v>105.5</v></c></row></sheetData></worksheet>");
 }
 
 TEST_F(Xlsx, CellsKeepTheirPlaceKindAndWidth) {
     const std::string longText(60, 'x');
-    const QStringList parts = partsOf(write({{"S",
-                                              {{1, 2.5, "H"},
-                                               {"A", nullptr, 5},
-                                               {},
-                                               {12.5, "", true, std::nan(""), longText},
-                                               {"<b> & \"q\" it's\x0bx"}}}}));
+    const QStringList parts =
+        partsOf(write({{"S",
+                        {{1, 2.5, "H"},
+                         {"A", nullptr, 5},
+                         {},
+                         {12.5, "", true, std::nan(""), longText},
+                         {"<b> & \"q\" it's\x0bx", " two  blanks", "a\nb"}}}}));
     const QString sheet = part(parts, "xl/worksheets/sheet1.xml");
     // Numbers in the first row get no header style; a left-out cell still takes its column.
     EXPECT_TRUE(
         sheet.contains("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>2.5</v>"
                        "</c><c r=\"C1\" t=\"inlineStr\" s=\"1\">"));
     EXPECT_TRUE(
-        sheet.contains("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t "
-                       "xml:space=\"preserve\">A</t></is></c><c r=\"C2\"><v>5</v></c></row>"
-                       "<row r=\"3\"></row>"));
+        sheet.contains("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A</t></is></c>"
+                       "<c r=\"C2\"><v>5</v></c></row><row r=\"3\"></row>"));
     EXPECT_TRUE(
-        sheet.contains("<c r=\"A4\" s=\"2\"><v>12.5</v></c><c r=\"C4\" t=\"inlineStr\"><is><t "
-                       "xml:space=\"preserve\">true</t></is></c><c r=\"D4\" t=\"inlineStr\">"
-                       "<is><t xml:space=\"preserve\">NaN</t></is></c>"));
-    EXPECT_TRUE(sheet.contains("&lt;b&gt; &amp; &quot;q&quot; it's x"));
+        sheet.contains("<c r=\"A4\" s=\"2\"><v>12.5</v></c><c r=\"C4\" t=\"inlineStr\"><is><t>"
+                       "true</t></is></c><c r=\"D4\" t=\"inlineStr\"><is><t>NaN</t></is></c>"));
+    EXPECT_TRUE(sheet.contains("<t>&lt;b&gt; &amp; &quot;q&quot; it's x</t>"));
+    // Blanks at an end, in a run, and line breaks are kept as typed.
+    EXPECT_TRUE(sheet.contains("<t xml:space=\"preserve\"> two  blanks</t>"));
+    EXPECT_TRUE(sheet.contains("<t xml:space=\"preserve\">a\nb</t>"));
     // Widths: column order of first use; 12.50 counts 5, a 60-character text is capped at 50.
+    // The second column is as wide as its 12 characters of " two  blanks".
     EXPECT_TRUE(
         sheet.contains("<cols><col min=\"1\" max=\"1\" width=\"19\" customWidth=\"1\"/>"
-                       "<col min=\"2\" max=\"2\" width=\"8\" customWidth=\"1\"/>"
+                       "<col min=\"2\" max=\"2\" width=\"15\" customWidth=\"1\"/>"
                        "<col min=\"3\" max=\"3\" width=\"8\" customWidth=\"1\"/>"
                        "<col min=\"4\" max=\"4\" width=\"8\" customWidth=\"1\"/>"
                        "<col min=\"5\" max=\"5\" width=\"50\" customWidth=\"1\"/></cols>"));
@@ -149,6 +151,37 @@ TEST_F(Xlsx, OpensInASpreadsheetReaderWithTheSameValues) {
     EXPECT_EQ(r.out.toStdString(),
               "Sales A2\n('Bill', 'Qty', 'Total')\n('INV-1', 2, 105.5)\n"
               "('\xc3\x87 & <', None, 1e+21)\na b A2\n('x',)\nTrue 0.00\n");
+}
+
+// A sheet far longer than the pieces the archive packs on several threads: its rows written
+// straight as cells, read back whole and in order, the archive's checks sound.
+TEST_F(Xlsx, ALongSheetWrittenAsCellsReadsBackWhole) {
+    xlsx::Sheet long_{QStringLiteral("Lines"), {{"No", "Item", "Amount", "Note"}}};
+    long_.more = 40000;
+    long_.writeRow = [](std::size_t i, xlsx::Cells& cells) {
+        cells.whole(static_cast<long long>(i + 1));
+        cells.text(i % 7 == 0 ? std::string_view("Kurta & <Co>") : std::string_view("Shirt"));
+        cells.real(static_cast<double>(i) / 4);
+        if (i % 5 == 0)
+            cells.skip();
+        else
+            cells.value(Record(i % 2 == 0));
+    };
+    const QString path = write({{"First", {{"A"}}}, long_});
+    const auto r =
+        docs::runTool(python, {"-c",
+                               "import sys, zipfile, openpyxl\n"
+                               "print(zipfile.ZipFile(sys.argv[1]).testzip())\n"
+                               "ws = openpyxl.load_workbook(sys.argv[1], read_only=True)['Lines']\n"
+                               "rows = list(ws.iter_rows(values_only=True))\n"
+                               "print(len(rows))\n"
+                               "print(all(r[0] == i for i, r in enumerate(rows[1:], 1)))\n"
+                               "print(repr(rows[1]), repr(rows[2]), repr(rows[-1]))\n",
+                               path});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out.toStdString(),
+              "None\n40001\nTrue\n(1, 'Kurta & <Co>', 0) (2, 'Shirt', 0.25, 'false') "
+              "(40000, 'Shirt', 9999.75, 'false')\n");
 }
 
 }  // namespace
