@@ -72,8 +72,12 @@ async function catalogueChanged(root, before) {
 }
 
 const cardNames = (page) => page.locator('.card h3').allTextContents();
+// The photos on screen have come. Lazy ones below the fold are left out: how far ahead the
+// browser fetches them depends on how fast it thinks the network is, so on a busy machine some
+// never start.
 const photosLoaded = (page) =>
-  page.waitForFunction(() => [...document.images].every((i) => !i.checkVisibility() || (i.complete && i.naturalWidth > 0)));
+  page.waitForFunction(() =>
+    [...document.images].every((i) => !i.checkVisibility() || i.getBoundingClientRect().top >= innerHeight || (i.complete && i.naturalWidth > 0)));
 
 async function newPage(width, height) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1 });
