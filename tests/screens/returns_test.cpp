@@ -15,6 +15,7 @@
 #include "sales/return_state.h"
 #include "sales/sale_record.h"
 #include "sales/sale_view_state.h"
+#include "store/settings.h"
 #include "test_support.h"
 #include "ui_text.h"
 
@@ -181,9 +182,14 @@ TEST_F(Returns, AnExchangeBillPaysOnlyTheDifference) {
     EXPECT_EQ(bill.balanceLabel(), QStringLiteral("To pay"));
     EXPECT_EQ(bill.balanceText(), QStringLiteral("\u20B9200.00"));
     EXPECT_EQ(bill.saveText(), QStringLiteral("Save Bill  \u2022  To pay \u20B9200.00"));
+    // The UPI code asks only for what is left, and for nothing when money goes back.
+    Db::saveSettings(Record{{"upiId", "zelmar@okbank"}});
+    EXPECT_TRUE(bill.upiLink().contains(QStringLiteral("am=200.00")))
+        << bill.upiLink().toStdString();
     bill.editLine(0, QStringLiteral("1"), QStringLiteral("800"), QStringLiteral("0"));
     EXPECT_EQ(bill.balanceLabel(), QStringLiteral("To give back"));
     EXPECT_EQ(bill.balanceText(), QStringLiteral("\u20B9100.00"));
+    EXPECT_EQ(bill.upiLink(), QString());
 
     // Left unsaved: the note stands as a refund due.
     shell.closeLast(QVariant());
