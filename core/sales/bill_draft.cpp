@@ -163,7 +163,7 @@ std::optional<Record> BillDraft::save() {
     const auto& user = Auth::user();
     sale["createdBy"] = user ? fieldOr(*user, "username", Record()) : Record();
     try {
-        return Db::saveSale(sale);
+        return Db::saveSale(std::move(sale));
     } catch (...) {
         // Nothing was stored: the counter must be able to try again with the same lines.
         m_saving = false;
