@@ -638,14 +638,14 @@ TEST_P(ShopPageTest, StopsCleanlyWhileResizingPhotosAndRightAfterStarting) {
                              (i % 2 ? "/small" : ""));
             });
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + 40 * round));
-        m_service.stop();  // fails the test when the service crashes or hangs
+        stopCleanly();
         stopping = true;
         for (auto& s : shoppers)
             s.join();
     }
     for (int round = 0; round < 30; ++round) {
         ASSERT_TRUE(m_service.start(m_db)) << m_service.output().toStdString();
-        m_service.stop();
+        stopCleanly();
     }
 }
 

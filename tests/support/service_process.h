@@ -15,8 +15,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #ifndef ZELMAR_SERVICE_EXE
 #error "ZELMAR_SERVICE_EXE must name the zelmar-service executable"
 #endif
@@ -53,27 +51,22 @@ public:
         return m_port > 0;
     }
 
-    // Stops the service as its operator does (SIGTERM). A service that then crashes, ends with
-    // an error or hangs fails the test, with what it wrote: a fault at shutdown shows nowhere
-    // else.
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning) return;
+    // Stops the service as its operator does (SIGTERM); what went wrong when it then crashed,
+    // ended with an error or hung, since a fault at shutdown shows nowhere else.
+    std::optional<std::string> stop() {
+        if (m_process.state() == QProcess::NotRunning) return std::nullopt;
         m_process.terminate();
         if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
-            ADD_FAILURE() << "the service did not stop within 10 s of SIGTERM\n"
-                          << output().toStdString();
-            return;
+            return "the service did not stop within 10 s of SIGTERM\n" + output().toStdString();
         }
         const bool crashed = m_process.exitStatus() == QProcess::CrashExit;
-        if (crashed || m_process.exitCode() != 0)
-            ADD_FAILURE() << "the service "
-                          << (crashed
-                                  ? std::string("crashed")
-                                  : "ended with exit code " + std::to_string(m_process.exitCode()))
-                          << " after SIGTERM\n"
-                          << output().toStdString();
+        if (!crashed && m_process.exitCode() == 0) return std::nullopt;
+        return "the service " +
+               (crashed ? std::string("crashed")
+                        : "ended with exit code " + std::to_string(m_process.exitCode())) +
+               " after SIGTERM\n" + output().toStdString();
     }
 
     bool running() const { return m_process.state() == QProcess::Running; }
