@@ -246,6 +246,9 @@ Report::Sale saleOf(Object o, Keeper& keep) {
         } else if (k == "interState") {
             bool inter = false;
             s.interState = !v.get(inter) && inter;
+        } else if (k == "eway") {
+            Object eway;
+            if (!v.get(eway)) s.ewayState = keep.of(eway, "toState");
         } else if (k == "items") {
             simdjson::dom::array items;
             if (v.get(items)) continue;
@@ -400,6 +403,13 @@ QString textOf(const Report::Field& value) {
 
 Report Report::load(QDate from, QDate to) {
     return load(*Db::snapshot(), from, to);
+}
+
+Report::Bills Report::loadBills(const Db::Snapshot& snapshot, QDate from, QDate to) {
+    auto storage = std::make_shared<Storage>();
+    Bills bills{read<Sale>(snapshot, Db::sales, from, to, *storage, saleOf), {}};
+    bills.storage = std::move(storage);
+    return bills;
 }
 
 Report Report::load(const Db::Snapshot& snapshot, QDate from, QDate to) {
