@@ -39,6 +39,7 @@ inline constexpr Store expenses{"expenses"};
 inline constexpr Store general{"general_purchases"};
 inline constexpr Store trash{"trash"};
 inline constexpr Store orders{"orders"};
+inline constexpr Store creditNotes{"credit_notes"};
 inline constexpr Store outbox{"outbox"};
 inline constexpr Store meta{"meta"};
 
