@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "doc_commands.h"
+#include "sales/credit_notes.h"
 #include "sales/sales.h"
 #include "store/db.h"
 #include "store/db_file.h"
@@ -51,6 +52,7 @@ const std::map<std::string, std::vector<const char*>>& expectedFields() {
         {"general_purchases", {"date", "amount"}},
         {"trash", {"kind", "at", "items"}},
         {"orders", {"status"}},
+        {"credit_notes", {"creditNoteNo", "date", "saleId", "items"}},
         {"outbox", {"t", "n"}},
     };
     return fields;
@@ -90,27 +92,20 @@ std::vector<std::string> contentProblems(const RecordFile& file, std::vector<std
     return problems;
 }
 
-// Bills that share a number, and an invoice counter behind this device's bills: either means the
-// next bill could be given a number that is already on paper.
-std::vector<std::string> invoiceProblems(const RecordFile& file) {
+// Records of a numbered series that share a number, and a counter behind this device's numbers:
+// either means the next one could be given a number that is already on paper.
+std::vector<std::string> numberProblems(const RecordFile& file, const std::string& store,
+                                        const char* field, const std::string& counter,
+                                        const std::string& lead, const std::string& what) {
     std::vector<std::string> problems;
-    const StoreData* sales = file.store("sales");
-    if (!sales) return problems;
-    const auto settings = file.find("meta", Key{std::string("settings")});
-    const auto sync = file.find("meta", Key{std::string("sync")});
-    const Record prefix = settings && settings->is_object() && settings->contains("invoicePrefix")
-                              ? (*settings)["invoicePrefix"]
-                              : Db::defaultSettings()["invoicePrefix"];
-    const auto device =
-        sync && sync->is_object() ? wholeNumber(sync->value("device", Record())) : std::nullopt;
-    const std::string lead = Db::invoiceLead(utf8(textOf(prefix)), device.value_or(0));
-
+    const StoreData* data = file.store(store);
+    if (!data) return problems;
     std::map<std::string, std::vector<Key>> byNumber;
     std::int64_t highest = 0;
     std::string highestNo;
-    for (const auto& [key, value] : sales->records) {
+    for (const auto& [key, value] : data->records) {
         if (!value.is_object()) continue;
-        const std::string number = utf8(textField(value, "invoiceNo"));
+        const std::string number = utf8(textField(value, field));
         if (number.empty()) continue;
         byNumber[number].push_back(key);
         if (const auto n = Db::invoiceSerial(number, lead); n && *n > highest) {
@@ -123,13 +118,59 @@ std::vector<std::string> invoiceProblems(const RecordFile& file) {
         std::string which;
         for (const Key& key : keys)
             which += (which.empty() ? "" : ", ") + keyText(key);
-        problems.push_back("sales " + which + " share the bill number " + number);
+        problems.push_back(store + " " + which + " share the " + what + " number " + number);
     }
-    const auto counter = file.find("meta", Key{std::string("counter_invoice")});
-    const std::int64_t count = counter ? wholeNumber(*counter).value_or(0) : 0;
+    const auto stored = file.find("meta", Key{counter});
+    const std::int64_t count = stored ? wholeNumber(*stored).value_or(0) : 0;
     if (count < highest)
-        problems.push_back("meta \"counter_invoice\" is " + std::to_string(count) +
-                           ", behind this device's bill " + highestNo);
+        problems.push_back("meta \"" + counter + "\" is " + std::to_string(count) +
+                           ", behind this device's " + what + " " + highestNo);
+    return problems;
+}
+
+std::vector<std::string> seriesProblems(const RecordFile& file) {
+    const auto settings = file.find("meta", Key{std::string("settings")});
+    const auto sync = file.find("meta", Key{std::string("sync")});
+    const Record prefix = settings && settings->is_object() && settings->contains("invoicePrefix")
+                              ? (*settings)["invoicePrefix"]
+                              : Db::defaultSettings()["invoicePrefix"];
+    const std::int64_t device =
+        (sync && sync->is_object() ? wholeNumber(sync->value("device", Record())) : std::nullopt)
+            .value_or(0);
+    auto problems = numberProblems(file, "sales", "invoiceNo", "counter_invoice",
+                                   Db::invoiceLead(utf8(textOf(prefix)), device), "bill");
+    for (auto& p : numberProblems(file, "credit_notes", "creditNoteNo", "counter_creditNote",
+                                  Db::invoiceLead("CN-", device), "credit note"))
+        problems.push_back(std::move(p));
+    return problems;
+}
+
+// Credit notes that, together, give back more pieces of a bill's line than it sold (two devices
+// returned the same pieces before they synced), or stand against a bill that is not stored.
+std::vector<std::string> returnProblems(const RecordFile& file) {
+    std::vector<std::string> problems;
+    const StoreData* notes = file.store("credit_notes");
+    if (!notes) return problems;
+    std::map<std::int64_t, std::vector<Record>> bySale;
+    for (const auto& [key, value] : notes->records) {
+        if (!value.is_object()) continue;
+        const auto saleId = wholeNumber(value.value("saleId", Record()));
+        if (!saleId) continue;
+        bySale[*saleId].push_back(value);
+    }
+    for (const auto& [saleId, saleNotes] : bySale) {
+        const auto sale = file.find("sales", Key{saleId});
+        if (!sale || !sale->is_object()) {
+            for (const Record& note : saleNotes)
+                problems.push_back("credit note " + utf8(textField(note, "creditNoteNo")) +
+                                   " is against bill " + utf8(textField(note, "invoiceNo")) +
+                                   " (sales " + std::to_string(saleId) + "), which is not stored");
+            continue;
+        }
+        for (const Db::OverReturn& over :
+             Db::overReturns(Db::withId(Key{saleId}, *sale), saleNotes))
+            problems.push_back(utf8(over.text()));
+    }
     return problems;
 }
 
@@ -164,7 +205,9 @@ int dbCheck(const std::string& path, std::ostream& out, std::ostream& err) {
     std::vector<std::string> notes;
     for (auto& p : contentProblems(*file, notes))
         problems.push_back(std::move(p));
-    for (auto& p : invoiceProblems(*file))
+    for (auto& p : seriesProblems(*file))
+        problems.push_back(std::move(p));
+    for (auto& p : returnProblems(*file))
         problems.push_back(std::move(p));
     for (const auto& note : notes)
         out << "Note: " << note << "\n";

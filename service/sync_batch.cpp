@@ -12,9 +12,9 @@ namespace service {
 
 namespace {
 
-const std::array<const char*, 10> recordStores{
-    "users",     "products", "variants",          "suppliers", "sales",
-    "purchases", "expenses", "general_purchases", "trash",     "orders"};
+const std::array<const char*, 11> recordStores{
+    "users",    "products",          "variants", "suppliers", "sales",       "purchases",
+    "expenses", "general_purchases", "trash",    "orders",    "credit_notes"};
 
 bool isRecordStore(const std::string& name) {
     for (const char* s : recordStores)

@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "errors.h"
+#include "sales/credit_notes.h"
 #include "sales/gst.h"
 #include "sales/sales.h"
 #include "stock/products.h"
@@ -134,6 +135,29 @@ void BillDraft::editLine(std::size_t index, const QString& qty, const QString& r
     line["discountPct"] = std::clamp(ui::numOf(discount), 0.0, 100.0);
 }
 
+void BillDraft::setCreditNote(const Record& note) {
+    if (const auto why = Db::cannotSpend(note)) throw UserError(*why);
+    m_creditNote = note;
+    if (customerName.trimmed().isEmpty()) customerName = textField(note, "customerName");
+    if (customerPhone.trimmed().isEmpty()) customerPhone = textField(note, "customerPhone");
+    if (customerGstin.trimmed().isEmpty()) customerGstin = textField(note, "customerGstin");
+}
+
+double BillDraft::balance(const Record& totals) const {
+    const double total = numberField(totals, "grandTotal");
+    return m_creditNote ? gst::r2(total - numberField(*m_creditNote, "grandTotal")) : total;
+}
+
+Record BillDraft::payments(const Record& totals) const {
+    Record lines = Record::array();
+    if (!m_creditNote) return lines;
+    lines.push_back(
+        Record{{"mode", "Credit note " + utf8(textField(*m_creditNote, "creditNoteNo"))},
+               {"amount", fieldOr(*m_creditNote, "grandTotal", 0.0)}});
+    lines.push_back(Record{{"mode", utf8(paymentMode)}, {"amount", balance(totals)}});
+    return lines;
+}
+
 std::optional<Record> BillDraft::save() {
     if (m_lines.empty()) throw UserError(QStringLiteral("Add an item first"));
     if (m_saving) return std::nullopt;
@@ -147,7 +171,7 @@ std::optional<Record> BillDraft::save() {
     const Record figures = gst::calcBill(items, interState);
     // Room for every member, the store's number and key included: a map that grows copies all
     // it holds, the lines too.
-    Record sale = mapWithRoom(11 + figures.size());
+    Record sale = mapWithRoom(14 + figures.size());
     // One reading of the clock, so the day and the moment never straddle midnight.
     const QDateTime now = Clock::now();
     sale["date"] = Db::dayKey(now.date());
@@ -162,6 +186,11 @@ std::optional<Record> BillDraft::save() {
         sale[it.key()] = it.value();
     const auto& user = Auth::user();
     sale["createdBy"] = user ? fieldOr(*user, "username", Record()) : Record();
+    if (m_creditNote) {
+        sale["creditNoteNo"] = fieldOr(*m_creditNote, "creditNoteNo", "");
+        sale["creditNoteId"] = fieldOr(*m_creditNote, "id", Record());
+        sale["payments"] = payments(figures);
+    }
     try {
         return Db::saveSale(sale);
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "errors.h"
+#include "sales/credit_notes.h"
 #include "store/db.h"
 
 namespace {
@@ -51,12 +52,14 @@ Record BillDraft::inputs() const {
             if (const auto it = line.find(field); it != line.end()) kept[field] = *it;
         lines.push_back(std::move(kept));
     }
-    return Record{{"customerName", utf8(customerName)},
-                  {"customerPhone", utf8(customerPhone)},
-                  {"customerGstin", utf8(customerGstin)},
-                  {"paymentMode", utf8(paymentMode)},
-                  {"interState", interState},
-                  {"lines", std::move(lines)}};
+    Record kept{{"customerName", utf8(customerName)},
+                {"customerPhone", utf8(customerPhone)},
+                {"customerGstin", utf8(customerGstin)},
+                {"paymentMode", utf8(paymentMode)},
+                {"interState", interState},
+                {"lines", std::move(lines)}};
+    if (m_creditNote) kept["creditNoteId"] = m_creditNote->value("id", Record());
+    return kept;
 }
 
 BillDraft BillDraft::fromInputs(const Record& inputs) {
@@ -72,6 +75,10 @@ BillDraft BillDraft::fromInputs(const Record& inputs) {
             if (const auto it = line.find(field); it != line.end()) kept[field] = *it;
         draft.m_lines.push_back(std::move(kept));
     }
+    // The note as it stands now: spent or deleted meanwhile, the bill comes back without it.
+    if (const auto noteId = wholeNumber(inputs.value("creditNoteId", Record())))
+        if (auto note = Db::get(Db::creditNotes, *noteId); note && Db::refundDue(*note))
+            draft.m_creditNote = std::move(*note);
     return draft;
 }
 

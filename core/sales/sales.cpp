@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "sales/credit_notes.h"
 #include "store/map_room.h"
 #include "store/settings.h"
 
@@ -11,20 +12,22 @@ namespace Db {
 
 namespace {
 
-// Whether a stored bill holds the number; the index of `invoiceNo` answers without reading bills.
-bool invoiceTaken(const std::string& number) {
-    return !all(sales, Filter::equals("invoiceNo", number)).empty();
+// Whether a stored record holds the number; the index of `invoiceNo` answers for bills without
+// reading them.
+bool numberTaken(Store store, const char* field, const std::string& number) {
+    return !all(store, Filter::equals(field, number)).empty();
 }
 
-// The highest counter value among the stored bills of this device's form, 0 when there is none.
-std::int64_t highestSerial(const std::string& lead) {
+// The highest counter value among the numbers of this device's form in the store, 0 when there
+// is none.
+std::int64_t highestSerial(Store store, const char* field, const std::string& lead) {
     // Texts with the lead sort together: from the lead itself to the lead followed by 0xff, which
     // no UTF-8 text holds.
-    const auto bills = all(sales, Filter::allOf({Filter::greaterOrEqual("invoiceNo", lead),
-                                                 Filter::lessThan("invoiceNo", lead + "\xff")}));
+    const auto records = all(store, Filter::allOf({Filter::greaterOrEqual(field, lead),
+                                                   Filter::lessThan(field, lead + "\xff")}));
     std::int64_t highest = 0;
-    for (const Record& bill : bills)
-        if (const auto n = invoiceSerial(utf8(textField(bill, "invoiceNo")), lead))
+    for (const Record& record : records)
+        if (const auto n = invoiceSerial(utf8(textField(record, field)), lead))
             highest = std::max(highest, *n);
     return highest;
 }
@@ -46,17 +49,22 @@ std::optional<std::int64_t> invoiceSerial(const std::string& invoiceNo, const st
     return std::stoll(digits);
 }
 
-QString nextInvoiceNo(Txn& txn) {
-    const std::string lead = invoiceLead(utf8(textField(settings(), "invoicePrefix")), device());
-    std::int64_t n = nextCounter(txn, "invoice");
-    if (!invoiceTaken(lead + std::to_string(n))) return qstr(lead + std::to_string(n));
-    // The counter is behind the stored bills. Going on after the highest of them, rather than
-    // into the first gap, also keeps the numbers of deleted bills unused.
-    n = std::max(n, highestSerial(lead) + 1);
-    while (invoiceTaken(lead + std::to_string(n)))
+QString nextNumber(Txn& txn, Store store, const char* field, std::string_view counter,
+                   const std::string& lead) {
+    std::int64_t n = nextCounter(txn, counter);
+    if (!numberTaken(store, field, lead + std::to_string(n))) return qstr(lead + std::to_string(n));
+    // The counter is behind the stored records. Going on after the highest of them, rather than
+    // into the first gap, also keeps the numbers of deleted ones unused.
+    n = std::max(n, highestSerial(store, field, lead) + 1);
+    while (numberTaken(store, field, lead + std::to_string(n)))
         ++n;
-    putMeta(txn, "counter_invoice", n);
+    putMeta(txn, "counter_" + std::string(counter), n);
     return qstr(lead + std::to_string(n));
+}
+
+QString nextInvoiceNo(Txn& txn) {
+    return nextNumber(txn, sales, "invoiceNo", "invoice",
+                      invoiceLead(utf8(textField(settings(), "invoicePrefix")), device()));
 }
 
 Record saveSale(Record& sale) {
@@ -66,7 +74,9 @@ Record saveSale(Record& sale) {
         stored["invoiceNo"] = utf8(nextInvoiceNo(txn));
         const auto items = stored.find("items");
         if (items != stored.end()) changeStockOfLines(txn, *items, -1);
-        return put(txn, sales, std::nullopt, stored);
+        const std::int64_t k = put(txn, sales, std::nullopt, stored);
+        if (stored.contains("creditNoteId")) _useCreditNote(txn, stored, k);
+        return k;
     });
     // Only a number that was really issued reaches the caller's map.
     sale["invoiceNo"] = stored["invoiceNo"];
@@ -75,17 +85,28 @@ Record saveSale(Record& sale) {
 }
 
 void deleteSale(const Record& sale) {
-    _deleteMovingStock(sales, sale, +1);
+    _deleteMovingStock(sales, sale, +1, [](Txn& txn, const Record& current) {
+        QStringList notes;
+        for (const Record& note : creditNotesOf(current))
+            notes << textField(note, "creditNoteNo");
+        if (!notes.isEmpty())
+            throw UserError(QStringLiteral("This bill has credit notes (") +
+                            notes.join(QStringLiteral(", ")) +
+                            QStringLiteral("). Delete them first."));
+        _releaseCreditNote(txn, current);
+    });
 }
 
-void _deleteMovingStock(Store store, const Record& record, int sign) {
+void _deleteMovingStock(Store store, const Record& record, int sign,
+                        const std::function<void(Txn&, const Record&)>& check) {
     const auto id = wholeNumber(record.value("id", Record()));
     if (!id) throw std::logic_error("Db: deleting a " + nameOf(store) + " record without its key");
     transaction([&](Txn& txn) {
         // The record as stored decides: one already deleted (here or on another device) must
         // not move its stock a second time.
-        const auto current = txn.get(store, Key{*id});
+        auto current = txn.get(store, Key{*id});
         if (!current) return;
+        if (check) check(txn, withId(Key{*id}, *current));
         changeStockOfLines(txn, current->value("items", Record::array()), sign);
         remove(txn, store, *id);
     });

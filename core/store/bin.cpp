@@ -68,6 +68,9 @@ QString binLabel(const Txn& txn, const std::string& kind, const Record& r, std::
     if (kind == "general_purchases")
         return joinParts({QStringLiteral("General purchase ") + partText(r, "item"), rs("amount"),
                           partText(r, "date")});
+    if (kind == "credit_notes")
+        return joinParts({QStringLiteral("Credit note ") + partText(r, "creditNoteNo"),
+                          rs("grandTotal"), partText(r, "customerName")});
     if (kind == "suppliers") return QStringLiteral("Supplier ") + partText(r, "name");
     if (kind == "users") return QStringLiteral("User ") + partText(r, "username");
     return QString::fromStdString(kind);

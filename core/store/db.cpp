@@ -144,8 +144,9 @@ void inParallel(std::size_t count, const std::function<void(std::size_t, std::si
 // --- stores ---
 
 const std::vector<Store>& allStores() {
-    static const std::vector<Store> stores{users,     products, variants, suppliers, sales,
-                                           purchases, expenses, general,  trash,     orders};
+    static const std::vector<Store> stores{users, products,  variants,   suppliers,
+                                           sales, purchases, expenses,   general,
+                                           trash, orders,    creditNotes};
     return stores;
 }
 

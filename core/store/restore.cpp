@@ -4,6 +4,7 @@
 #include <map>
 
 #include "errors.h"
+#include "sales/credit_notes.h"
 #include "sales/sales.h"
 #include "store/db.h"
 
@@ -15,6 +16,20 @@ bool usernameTaken(const Txn& txn, const QString& username) {
     for (const auto& [key, user] : txn.entries(users))
         if (user.is_object() && textField(user, "username") == username) return true;
     return false;
+}
+
+// A credit note coming back must not return pieces that came back on another note since it was
+// deleted; the store as read outside the transaction does not hold the note yet.
+void overReturnRefused(const Txn& txn, const Record& note) {
+    const auto saleId = wholeNumber(note.value("saleId", Record()));
+    const auto bill = saleId ? txn.get(sales, Key{*saleId}) : std::nullopt;
+    if (!bill) return;
+    const Record sale = withId(Key{*saleId}, *bill);
+    std::vector<Record> notes = creditNotesOf(sale);
+    notes.push_back(note);
+    if (!overReturns(sale, notes).empty())
+        throw UserError(
+            QStringLiteral("Its pieces have been returned again on another credit note."));
 }
 
 }  // namespace
@@ -54,14 +69,19 @@ void restoreFromBin(std::int64_t id) {
                                     username);
             }
 
+            std::int64_t key = 0;
             if (oldKey && !txn.get(*store, Key{*oldKey})) {
-                put(txn, *store, *oldKey, d);
+                key = *oldKey;
+                put(txn, *store, key, d);
             } else {
-                const std::int64_t key = put(txn, *store, std::nullopt, d);
+                key = put(txn, *store, std::nullopt, d);
                 if (oldKey) moved[storeName + "/" + std::to_string(*oldKey)] = key;
             }
 
-            if (*store == sales || *store == purchases)
+            if (*store == creditNotes) overReturnRefused(txn, withId(Key{key}, d));
+            if (*store == sales && d.contains("creditNoteId")) _useCreditNote(txn, d, key);
+
+            if (*store == sales || *store == purchases || *store == creditNotes)
                 changeStockOfLines(txn, d.value("items", Record::array()),
                                    *store == sales ? -1 : +1);
         }

@@ -21,10 +21,11 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"sales", "Sale bill", "bill"},      {"purchases", "Purchase", "truck"},
-    {"products", "Product", "box"},      {"variants", "Size / color", "tag"},
-    {"expenses", "Expense", "wallet"},   {"general_purchases", "General purchase", "bag"},
-    {"suppliers", "Supplier", "people"}, {"users", "User", "user"},
+    {"sales", "Sale bill", "bill"},          {"purchases", "Purchase", "truck"},
+    {"products", "Product", "box"},          {"variants", "Size / color", "tag"},
+    {"expenses", "Expense", "wallet"},       {"general_purchases", "General purchase", "bag"},
+    {"suppliers", "Supplier", "people"},     {"users", "User", "user"},
+    {"credit_notes", "Credit note", "bill"},
 };
 
 const Kind* kindOf(const QString& kind) {
@@ -60,7 +61,7 @@ QString RecycleBinState::restoreQuestion(const Record& entry) {
         QStringLiteral("Bring back ") + quoted(textField(entry, "label")) + QLatin1Char('?');
     if (kind == QLatin1String("sales"))
         text += QStringLiteral(" Its items will be taken out of stock again.");
-    else if (kind == QLatin1String("purchases"))
+    else if (kind == QLatin1String("purchases") || kind == QLatin1String("credit_notes"))
         text += QStringLiteral(" Its goods will be added to stock again.");
     return text;
 }

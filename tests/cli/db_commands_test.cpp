@@ -113,7 +113,7 @@ TEST_F(DbCommands, CompactSaysLinesWereSetAsideOnlyWhenItSetSomeAside) {
     }
 }
 
-TEST_F(DbCommands, CheckFindsSharedBillNumbersAndACounterBehindTheBills) {
+TEST_F(DbCommands, CheckFindsSharedNumbersCountersBehindAndPiecesReturnedTwice) {
     const std::string header = "{\"version\":1,\"zelmar\":1}\n";
     auto bill = [](int key, const std::string& number) {
         return "{\"key\":" + std::to_string(key) +
@@ -122,6 +122,17 @@ TEST_F(DbCommands, CheckFindsSharedBillNumbersAndACounterBehindTheBills) {
     };
     auto meta = [](const std::string& key, const std::string& value) {
         return "{\"key\":\"" + key + "\",\"store\":\"meta\",\"value\":" + value + "}\n";
+    };
+    // Bill 1, INV-1, sold two shirts; a note gives back `pieces` of them.
+    const std::string sold =
+        "{\"key\":1,\"store\":\"sales\",\"value\":{\"invoiceNo\":\"INV-1\",\"date\":"
+        "\"2025-03-05\",\"items\":[{\"name\":\"Shirt\",\"size\":\"M\",\"qty\":2}]}}\n";
+    auto note = [](std::int64_t key, const std::string& number, int saleId, int pieces) {
+        return "{\"key\":" + std::to_string(key) +
+               ",\"store\":\"credit_notes\",\"value\":{\"creditNoteNo\":\"" + number +
+               "\",\"date\":\"2025-03-06\",\"invoiceNo\":\"INV-1\",\"saleId\":" +
+               std::to_string(saleId) +
+               ",\"items\":[{\"line\":0,\"qty\":" + std::to_string(pieces) + "}]}}\n";
     };
     const struct {
         const char* what;
@@ -143,6 +154,21 @@ TEST_F(DbCommands, CheckFindsSharedBillNumbersAndACounterBehindTheBills) {
          bill(1, "ZM/5") + bill(2, "INV-8") + meta("counter_invoice", "4") +
              meta("settings", "{\"invoicePrefix\":\"ZM/\"}"),
          {"meta \"counter_invoice\" is 4, behind this device's bill ZM/5"}},
+        {"returns within the bill",
+         sold + note(1, "CN-1", 1, 1) + note(3'000'000'001, "CN-3-1", 1, 1) +
+             meta("counter_invoice", "1") + meta("counter_creditNote", "1"),
+         {}},
+        {"the same pieces returned on two devices",
+         sold + note(1, "CN-1", 1, 2) + note(3'000'000'001, "CN-3-1", 1, 1) +
+             meta("counter_invoice", "1") + meta("counter_creditNote", "1"),
+         {"Bill INV-1 line 1 (Shirt M): 3 pieces returned of 2 sold, on CN-1, CN-3-1"}},
+        {"a note whose bill is gone",
+         note(1, "CN-1", 9, 1) + meta("counter_creditNote", "1"),
+         {"credit note CN-1 is against bill INV-1 (sales 9), which is not stored"}},
+        {"credit note numbers",
+         sold + note(1, "CN-2", 1, 1) + note(2, "CN-2", 1, 1) + meta("counter_invoice", "1"),
+         {"credit_notes 1, 2 share the credit note number CN-2",
+          "meta \"counter_creditNote\" is 0, behind this device's credit note CN-2"}},
     };
     const QString path = m_dir.filePath(QStringLiteral("bills.db"));
     for (const auto& c : cases) {

@@ -20,6 +20,8 @@
 #include "online/http.h"
 #include "online/sync.h"
 #include "raw_client.h"
+#include "sales/credit_notes.h"
+#include "sales/sales.h"
 #include "service_process.h"
 #include "shop_moves.h"
 #include "store/db.h"
@@ -324,6 +326,43 @@ TEST_P(SyncClient, PendingLocalChangesWinOverAnOlderReply) {
             change.value("del", false) ? "deleted" : change["d"].dump();
     EXPECT_EQ(service["products/1"], local.at("products/1"));
     EXPECT_EQ(service["products/2"], local.at("products/2"));
+}
+
+// Two devices take back pieces of the same bill before they sync: both notes travel, the stock
+// comes out the same on both (every return added once), and the pieces returned twice show up
+// on each device.
+TEST_P(SyncClient, ReturnsOnTwoDevicesConvergeAndTheirDoubleReturnIsSeen) {
+    shopWithFirstDevice();  // variant 1 with 5 pieces
+    Record bill = Record::parse(R"({"date": "2025-03-05", "interState": false, "items": [
+        {"variantId": 1, "name": "Shirt", "size": "M", "qty": 3, "price": 499, "gstRate": 5,
+         "taxable": 1425.71, "tax": 71.29, "total": 1497.0}]})");
+    const Record sale = Db::saveSale(bill);
+    wait(Sync::run(true));
+
+    useDevice("b");
+    int asked = 0;
+    ASSERT_TRUE(wait(Sync::join(password, [&] { return answer(true, &asked); })));
+    wait(Sync::run(true));
+    const std::string second = "CN-" + std::to_string(Db::device()) + "-1";
+    ASSERT_EQ(Db::get(Db::variants, 1).value()["qty"], 2);
+    Db::saveCreditNote(sale, {{0, 2}}, QStringLiteral("Defect"), QStringLiteral("Cash"));
+
+    useDevice("a");
+    Clock::setForTests(QDateTime(QDate(2025, 3, 5), QTime(16, 8)));
+    Db::saveCreditNote(sale, {{0, 2}}, QStringLiteral("Size exchange"), QStringLiteral("Cash"));
+    wait(Sync::run(true));
+    useDevice("b");
+    wait(Sync::run(true));
+    const auto onB = shop_moves::snapshot();
+    useDevice("a");
+    wait(Sync::run(true));
+    EXPECT_EQ(shop_moves::snapshot(), onB);
+    EXPECT_EQ(Db::get(Db::variants, 1).value()["qty"], 6);  // 5 − 3 sold + 2 + 2 back
+    EXPECT_EQ(Db::count(Db::creditNotes), 2u);
+    const auto over = Db::overReturns(sale);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0].text().toStdString(),
+              "Bill INV-1 line 1 (Shirt M): 4 pieces returned of 3 sold, on " + second + ", CN-1");
 }
 
 TEST_P(SyncClient, AReplyIdenticalToTheStoredRecordsWritesNothing) {

@@ -46,11 +46,11 @@ protected:
 
 TEST(RecycleBinKinds, LabelsAndIcons) {
     const std::vector<std::tuple<const char*, const char*, const char*>> kinds = {
-        {"sales", "Sale bill", "bill"},      {"purchases", "Purchase", "truck"},
-        {"products", "Product", "box"},      {"variants", "Size / color", "tag"},
-        {"expenses", "Expense", "wallet"},   {"general_purchases", "General purchase", "bag"},
-        {"suppliers", "Supplier", "people"}, {"users", "User", "user"},
-        {"orders", "Item", "bin"},
+        {"sales", "Sale bill", "bill"},          {"purchases", "Purchase", "truck"},
+        {"products", "Product", "box"},          {"variants", "Size / color", "tag"},
+        {"expenses", "Expense", "wallet"},       {"general_purchases", "General purchase", "bag"},
+        {"suppliers", "Supplier", "people"},     {"users", "User", "user"},
+        {"credit_notes", "Credit note", "bill"}, {"orders", "Item", "bin"},
     };
     for (const auto& [kind, label, icon] : kinds) {
         EXPECT_EQ(RecycleBinState::kindLabel(QString::fromLatin1(kind)), QLatin1String(label));

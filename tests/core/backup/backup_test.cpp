@@ -37,6 +37,7 @@ void fillShop() {
     Db::save(Db::expenses, {{"category", "Rent"}, {"amount", 5000}});
     Db::save(Db::general, {{"item", "Bags"}, {"amount", 50}});
     Db::save(Db::orders, {{"status", "new"}});
+    Db::save(Db::creditNotes, {{"creditNoteNo", "CN-1"}, {"saleId", 5}, {"grandTotal", 499}});
     Db::transaction([](Db::Txn& txn) {
         Db::putMeta(txn, "vault", {{"on", true}});
         Db::putMeta(txn, "loginFails", {{"n", 2}});
@@ -72,7 +73,7 @@ TEST_F(BackupTest, TheDocumentHoldsEveryStoreInOrderWithIdsAfterTheirMembers) {
     EXPECT_THAT(membersOf(doc),
                 ElementsAre("app", "version", "exportedAt", "settings", "users", "products",
                             "variants", "suppliers", "sales", "purchases", "expenses",
-                            "general_purchases", "trash", "orders", "counters"));
+                            "general_purchases", "trash", "orders", "credit_notes", "counters"));
     EXPECT_EQ(doc["app"], "tillora");
     EXPECT_EQ(doc["version"], 1);
     EXPECT_EQ(doc["exportedAt"], "2025-03-05T16:07:00.000");
@@ -112,12 +113,15 @@ TEST_F(BackupTest, ExportThenImportIntoAnEmptyDatabaseGivesTheSameShop) {
 TEST_F(BackupTest, MissingMembersEmptyTheirStoresAndKeepUnnamedCounters) {
     fillShop();
     Record doc = Db::exportAll();
+    // A file of a version before credit notes lacks their member too.
     doc.erase("orders");
+    doc.erase("credit_notes");
     doc["counters"] = Record::object();
     doc.erase("settings");
     Db::saveSettings({{"shopName", "Kept"}});
     Db::importAll(doc);
     EXPECT_TRUE(Db::all(Db::orders).empty());
+    EXPECT_TRUE(Db::all(Db::creditNotes).empty());
     EXPECT_EQ(Db::getMeta("counter_invoice"), Record(1));
     EXPECT_EQ(textField(Db::settings(), "shopName"), QStringLiteral("Kept"));
     EXPECT_EQ(Db::all(Db::users).size(), 1u);

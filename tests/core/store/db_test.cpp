@@ -303,7 +303,7 @@ TEST_F(DbTest, DayKeysAndStoreNames) {
         names.push_back(Db::nameOf(s));
     EXPECT_THAT(names, ::testing::ElementsAre("users", "products", "variants", "suppliers", "sales",
                                               "purchases", "expenses", "general_purchases", "trash",
-                                              "orders"));
+                                              "orders", "credit_notes"));
     EXPECT_EQ(Db::nameOf(Db::general), "general_purchases");
     EXPECT_THROW(Db::nameOf(Db::outbox), std::logic_error);
     EXPECT_EQ(Db::storeNamed("general_purchases"), Db::general);
