@@ -6,6 +6,8 @@
 
 #include "doc_tools.h"
 #include "documents/number_text.h"
+#include "sales/bill_draft.h"
+#include "sales/credit_notes.h"
 #include "store/settings.h"
 #include "test_support.h"
 
@@ -238,6 +240,40 @@ TEST_F(ReportTest, CreditNotesComeOffSalesTaxAndProfitInTheirOwnLines) {
             << wanted.first.toStdString();
     }
     EXPECT_TRUE(lines[5].second.is_number_integer());  // the count of notes, after the modes
+}
+
+// A return made at the counter reads into the report as its credit note was stored: the value,
+// the GST halves and the returned piece's cost come off as the note says, and a note deleted to
+// the recycle bin no longer counts.
+TEST_F(ReportTest, AReturnMadeAtTheCounterComesOffAsItsNoteSays) {
+    fx::shop(R"({"name": "Shirt", "hsn": "6205", "gst": -1})",
+             {R"({"size": "M", "color": "Blue", "barcode": "S-M", "salePrice": 599.0,
+                 "purchasePrice": 330.0, "qty": 10})"});
+    BillDraft draft(QStringLiteral("Ravi Menon"), QStringLiteral("9800000001"));
+    draft.addByBarcode(QStringLiteral("S-M"));
+    draft.editLine(0, QStringLiteral("3"), QStringLiteral("599"), QStringLiteral("10"));
+    const Record bill = *draft.save();
+    const Record note =
+        Db::saveCreditNote(bill, {{0, 1}}, QStringLiteral("Defect"), QStringLiteral("Cash"));
+
+    const Report r = Report::load(march1, march31);
+    ASSERT_EQ(r.creditNotes().size(), 1u);
+    EXPECT_EQ(textOf(r.creditNotes()[0].creditNoteNo), textField(note, "creditNoteNo"));
+    EXPECT_DOUBLE_EQ(r.returns(), numberField(note, "grandTotal"));
+    EXPECT_DOUBLE_EQ(r.returnTaxable(), numberField(note, "taxable"));
+    EXPECT_DOUBLE_EQ(r.returnCgst(), numberField(note, "cgst"));
+    EXPECT_DOUBLE_EQ(r.returnSgst(), numberField(note, "sgst"));
+    EXPECT_DOUBLE_EQ(r.returnCost(), 330);
+    EXPECT_DOUBLE_EQ(r.returnMargin(), gst::r2(numberField(note, "taxable") - 330));
+    EXPECT_DOUBLE_EQ(r.grossProfit(),
+                     gst::r2(numberField(bill, "taxable") - 3 * 330 - r.returnMargin()));
+    EXPECT_DOUBLE_EQ(r.netSale(),
+                     numberField(bill, "grandTotal") - numberField(note, "grandTotal"));
+
+    Db::deleteCreditNote(note);
+    const Report after = Report::load(march1, march31);
+    EXPECT_TRUE(after.creditNotes().empty());
+    EXPECT_DOUBLE_EQ(after.netSale(), numberField(bill, "grandTotal"));
 }
 
 TEST_F(ReportTest, HsnRowsRoundEachHalfAndSortByCodeThenRateDigits) {
