@@ -165,6 +165,38 @@ Record readableTables(const Record& document) {
                    {"Tax", "tax"},
                    {"Total", "total"}});
 
+    tables["CreditNotes"] = plainTable(document, "credit_notes",
+                                       {{"Credit Note", "creditNoteNo"},
+                                        {"Date", "createdAt"},
+                                        {"Invoice", "invoiceNo"},
+                                        {"Customer", "customerName"},
+                                        {"Phone", "customerPhone"},
+                                        {"GSTIN", "customerGstin"},
+                                        {"Reason", "reason"},
+                                        {"Refund", "refundMode"},
+                                        {"Taxable", "taxable"},
+                                        {"CGST", "cgst"},
+                                        {"SGST", "sgst"},
+                                        {"IGST", "igst"},
+                                        {"RoundOff", "roundOff"},
+                                        {"Total", "grandTotal"},
+                                        {"Used By", "usedBy"},
+                                        {"By", "createdBy"}});
+    tables["CreditNoteItems"] = itemTable(document, "credit_notes",
+                                          {{"Credit Note", "creditNoteNo"}, {"Date", "createdAt"}},
+                                          {{"Item", "name"},
+                                           {"Size", "size"},
+                                           {"Color", "color"},
+                                           {"HSN", "hsn"},
+                                           {"Barcode", "barcode"},
+                                           {"Qty", "qty"},
+                                           {"Price", "price"},
+                                           {"Disc%", "discountPct"},
+                                           {"GST%", "gstRate"},
+                                           {"Taxable", "taxable"},
+                                           {"Tax", "tax"},
+                                           {"Total", "total"}});
+
     const auto suppliers = byId(listOf(document, "suppliers"));
     std::vector<Record> purchases;
     for (const Record& p : listOf(document, "purchases")) {

@@ -255,6 +255,25 @@ std::optional<QString> cannotSpend(const Record& note) {
     return std::nullopt;
 }
 
+Record settleRefund(const Record& note, const QString& mode) {
+    if (mode == exchangeRefund || !refundModes().contains(mode))
+        throw UserError(QStringLiteral("Choose how the money goes back"));
+    const auto id = keyOf(note, "id");
+    if (!id) throw std::logic_error("settleRefund: a credit note without its key");
+    Record settled = transaction([&](Txn& txn) {
+        auto current = txn.get(creditNotes, Key{*id});
+        if (!current || !current->is_object())
+            throw UserError(QStringLiteral("This credit note is no longer stored"));
+        if (const auto why = cannotSpend(*current)) throw UserError(*why);
+        (*current)["refundMode"] = utf8(mode);
+        (*current)["refundedAt"] = utf8(Clock::iso(Clock::now()));
+        put(txn, creditNotes, *id, *current);
+        return *current;
+    });
+    settled["id"] = *id;
+    return settled;
+}
+
 void deleteCreditNote(const Record& note) {
     _deleteMovingStock(creditNotes, note, -1, [](Txn&, const Record& current) {
         if (const QString bill = textField(current, "usedBy"); !bill.isEmpty())

@@ -44,6 +44,8 @@
 //   createdBy      username of the user who made it (null without one)
 //   usedBy         only once an exchange bill has spent the note: that bill's `invoiceNo`, with
 //   usedBySaleId   its key in `sales`. Deleting that bill takes both out again.
+//   refundedAt     only on a refund due that was paid out later (settleRefund): the moment;
+//                  refundMode then says how it was paid
 //
 // A note whose refundMode is "Exchange" and that no bill has used is a refund due: the customer
 // has the value to come (refundDue()).
@@ -100,6 +102,13 @@ bool refundDue(const Record& note);
 // Why the note can't pay for a new bill, or none when it is a refund due: "Credit note CN-3 is
 // already used by bill INV-9", "Credit note CN-3 was refunded in Cash".
 std::optional<QString> cannotSpend(const Record& note);
+
+// A refund due paid out after all (the customer did not take a new bill): the note's refundMode
+// becomes `mode`, one of refundModes() other than "Exchange", and `refundedAt` the moment, in one
+// transaction. Throws UserError when the note is no longer due (cannotSpend's message, or "This
+// credit note is no longer stored") or the mode is not one to pay out in ("Choose how the money
+// goes back"). Returns the note as stored, with `id`.
+Record settleRefund(const Record& note, const QString& mode);
 
 // Moves a credit note to the recycle bin and takes its pieces out of stock again, in one
 // transaction. Throws UserError "Credit note CN-3 is used by bill INV-9. Delete that bill

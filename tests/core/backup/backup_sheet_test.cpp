@@ -113,14 +113,22 @@ TEST_F(BackupSheetTest, ReadableTablesFollowTheDocument) {
                          {"createdAt", "2025-03-05T10:00:00.000"},
                          {"grandTotal", 1598},
                          {"items", {{{"name", "=Kurta"}, {"qty", 2}}, {{"name", "Cap"}}}}});
+    Db::save(Db::creditNotes, {{"creditNoteNo", "CN-1"},
+                               {"invoiceNo", "INV-1"},
+                               {"reason", "Defect"},
+                               {"grandTotal", 799},
+                               {"items", {{{"name", "=Kurta"}, {"qty", 1}}}}});
 
     const Record tables = Backup::readableTables(Db::exportAll());
     std::vector<std::string> names;
     for (auto it = tables.begin(); it != tables.end(); ++it)
         names.push_back(it.key());
-    EXPECT_THAT(names,
-                ::testing::ElementsAre("Sales", "SaleItems", "Purchases", "PurchaseItems",
-                                       "Expenses", "GeneralPurchases", "Stock", "Suppliers"));
+    EXPECT_THAT(names, ::testing::ElementsAre(
+                           "Sales", "SaleItems", "CreditNotes", "CreditNoteItems", "Purchases",
+                           "PurchaseItems", "Expenses", "GeneralPurchases", "Stock", "Suppliers"));
+    EXPECT_EQ(tables["CreditNotes"][1].dump(),
+              R"(["CN-1","","INV-1","","","","Defect","","","","","","",799,"",""])");
+    EXPECT_EQ(tables["CreditNoteItems"][1][2], "'=Kurta");
     EXPECT_EQ(tables["Sales"][1].dump(),
               R"(["INV-1","2025-03-05T10:00:00.000","","","","","","","","","",1598,""])");
     EXPECT_EQ(tables["SaleItems"].size(), 3u);

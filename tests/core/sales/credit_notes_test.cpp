@@ -240,6 +240,41 @@ TEST_F(CreditNotesTest, AnExchangeBillSpendsTheNoteOnce) {
               q("Credit note CN-2 was refunded in Cash"));
 }
 
+// The exchange bill in the recycle bin: restored, it spends its note again, unless another bill
+// spent it meanwhile; a refund due paid out in cash can pay for no bill.
+TEST_F(CreditNotesTest, ARestoredExchangeBillSpendsItsNoteAgainAndAPaidRefundIsDone) {
+    const Record bill = sale();
+    const Record note = give(bill, {{0, 1}}, "Exchange");
+    const auto noteId = note["id"].get<std::int64_t>();
+    const auto exchangeOf = [&](const char* code) {
+        BillDraft d;
+        d.setCreditNote(*Db::get(Db::creditNotes, noteId));
+        d.addByBarcode(q(code));
+        return *d.save();
+    };
+    Db::deleteSale(exchangeOf("S-L"));
+    const auto entry = Db::binList()[0]["id"].get<std::int64_t>();
+    Db::restoreFromBin(entry);
+    EXPECT_EQ(Db::get(Db::creditNotes, noteId).value()["usedBy"], "INV-2");
+
+    Db::deleteSale(*Db::get(Db::sales, 2));
+    exchangeOf("S-M");  // INV-3
+    const auto again = Db::binList()[0]["id"].get<std::int64_t>();
+    EXPECT_EQ(refusal([&] { Db::restoreFromBin(again); }),
+              q("Credit note CN-1 is already used by bill INV-3"));
+    EXPECT_EQ(fx::stockOf(2), 10);  // the L shirt of the bill left in the bin stays in stock
+
+    const Record due = give(bill, {{1, 1}}, "Exchange");
+    EXPECT_EQ(refusal([&] { Db::settleRefund(due, q("Exchange")); }),
+              q("Choose how the money goes back"));
+    const Record paid = Db::settleRefund(due, q("UPI"));
+    EXPECT_EQ(paid["refundMode"], "UPI");
+    EXPECT_EQ(paid["refundedAt"], "2025-03-05T16:07:00.000");
+    EXPECT_FALSE(Db::refundDue(*Db::get(Db::creditNotes, paid["id"].get<std::int64_t>())));
+    EXPECT_EQ(refusal([&] { Db::settleRefund(paid, q("Cash")); }),
+              q("Credit note CN-2 was refunded in UPI"));
+}
+
 TEST_F(CreditNotesTest, AHeldExchangeKeepsItsNoteWhileTheNoteIsDue) {
     const Record bill = sale();
     const Record note = give(bill, {{0, 1}}, "Exchange");
