@@ -174,6 +174,32 @@ std::vector<std::string> returnProblems(const RecordFile& file) {
     return problems;
 }
 
+// Credit notes that pay for more than one bill: two devices spent the same note on exchange
+// bills before they synced.
+std::vector<std::string> spendProblems(const RecordFile& file) {
+    std::vector<std::string> problems;
+    const StoreData* sales = file.store("sales");
+    if (!sales) return problems;
+    std::map<std::int64_t, std::vector<std::string>> billsByNote;
+    std::map<std::int64_t, std::string> numbers;
+    for (const auto& [key, value] : sales->records) {
+        if (!value.is_object()) continue;
+        const auto note = wholeNumber(value.value("creditNoteId", Record()));
+        if (!note) continue;
+        billsByNote[*note].push_back(utf8(textField(value, "invoiceNo")));
+        numbers[*note] = utf8(textField(value, "creditNoteNo"));
+    }
+    for (const auto& [note, bills] : billsByNote) {
+        if (bills.size() < 2) continue;
+        std::string which;
+        for (const std::string& bill : bills)
+            which += (which.empty() ? "" : ", ") + bill;
+        problems.push_back("credit note " + numbers[note] + " pays for " +
+                           std::to_string(bills.size()) + " bills: " + which);
+    }
+    return problems;
+}
+
 }  // namespace
 
 int dbStats(const std::string& path, std::ostream& out, std::ostream& err) {
@@ -208,6 +234,8 @@ int dbCheck(const std::string& path, std::ostream& out, std::ostream& err) {
     for (auto& p : seriesProblems(*file))
         problems.push_back(std::move(p));
     for (auto& p : returnProblems(*file))
+        problems.push_back(std::move(p));
+    for (auto& p : spendProblems(*file))
         problems.push_back(std::move(p));
     for (const auto& note : notes)
         out << "Note: " << note << "\n";

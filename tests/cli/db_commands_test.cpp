@@ -134,6 +134,13 @@ TEST_F(DbCommands, CheckFindsSharedNumbersCountersBehindAndPiecesReturnedTwice) 
                std::to_string(saleId) +
                ",\"items\":[{\"line\":0,\"qty\":" + std::to_string(pieces) + "}]}}\n";
     };
+    // An exchange bill that spent note 1.
+    auto exchange = [](int key, const std::string& number) {
+        return "{\"key\":" + std::to_string(key) +
+               ",\"store\":\"sales\",\"value\":{\"invoiceNo\":\"" + number +
+               "\",\"date\":\"2025-03-06\",\"items\":[],\"creditNoteNo\":\"CN-1\","
+               "\"creditNoteId\":1}}\n";
+    };
     const struct {
         const char* what;
         std::string lines;
@@ -165,6 +172,10 @@ TEST_F(DbCommands, CheckFindsSharedNumbersCountersBehindAndPiecesReturnedTwice) 
         {"a note whose bill is gone",
          note(1, "CN-1", 9, 1) + meta("counter_creditNote", "1"),
          {"credit note CN-1 is against bill INV-1 (sales 9), which is not stored"}},
+        {"one note spent on two devices",
+         sold + note(1, "CN-1", 1, 1) + meta("counter_creditNote", "1") +
+             meta("counter_invoice", "3") + exchange(2, "INV-2") + exchange(3, "INV-3"),
+         {"credit note CN-1 pays for 2 bills: INV-2, INV-3"}},
         {"credit note numbers",
          sold + note(1, "CN-2", 1, 1) + note(2, "CN-2", 1, 1) + meta("counter_invoice", "1"),
          {"credit_notes 1, 2 share the credit note number CN-2",
