@@ -104,7 +104,7 @@ void _deleteMovingStock(Store store, const Record& record, int sign,
     transaction([&](Txn& txn) {
         // The record as stored decides: one already deleted (here or on another device) must
         // not move its stock a second time.
-        auto current = txn.get(store, Key{*id});
+        const auto current = txn.get(store, Key{*id});
         if (!current) return;
         if (check) check(txn, withId(Key{*id}, *current));
         changeStockOfLines(txn, current->value("items", Record::array()), sign);
