@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include <simdjson.h>
 
@@ -72,7 +75,11 @@ namespace {
 
 using Element = simdjson::dom::element;
 using Object = simdjson::dom::object;
+using Sale = Report::Sale;
+using Item = Report::Item;
+using Field = Report::Field;
 
+// A text as it is and a whole number as its digits, else "".
 std::string stringOf(Element e) {
     std::string_view v;
     if (!e.get(v)) return std::string(v);
@@ -81,79 +88,43 @@ std::string stringOf(Element e) {
     return {};
 }
 
-std::string trimmed(const std::string& text) {
+std::string stringOf(const Field& f) {
+    if (f.isText()) return std::string(f.text());
+    if (f.kind() == Field::Kind::Whole) return std::to_string(f.wholeNumber());
+    return {};
+}
+
+std::string_view trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
-double numberOf(Element e) {
-    double v = 0;
-    return e.get_double().get(v) ? 0 : v;
+// The day key of a bill's date, 2025-03-05.
+std::string_view dayOf(const Sale& bill) {
+    return bill.date.text().substr(0, 10);
 }
 
-std::optional<int> stateOf(Element e) {
-    const std::string text = stringOf(e);
-    const auto code = Eway::toInt(Record(text));
+// The customer GSTIN in capitals, as the portal takes it; "" for none.
+std::string customerGstin(const Sale& bill) {
+    std::string text(trimmed(stringOf(bill.customerGstin)));
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string_view hsnOf(const Item& line) {
+    return trimmed(line.hsn.text());
+}
+
+// The customer's state saved with the bill's e-way details.
+std::optional<int> customerState(const Sale& bill) {
+    const auto code = Eway::toInt(Record(stringOf(bill.ewayState)));
     if (!code || Eway::stateName(code).isEmpty()) return std::nullopt;
     return static_cast<int>(*code);
-}
-
-Gstr1::Line lineOf(Object item) {
-    Gstr1::Line line;
-    for (const auto field : item) {
-        const std::string_view k = field.key;
-        if (k == "name")
-            line.name = stringOf(field.value);
-        else if (k == "hsn")
-            line.hsn = trimmed(stringOf(field.value));
-        else if (k == "gstRate")
-            line.rate = numberOf(field.value);
-        else if (k == "qty")
-            line.qty = numberOf(field.value);
-        else if (k == "taxable")
-            line.taxable = numberOf(field.value);
-        else if (k == "tax")
-            line.tax = numberOf(field.value);
-    }
-    return line;
-}
-
-Gstr1::Bill billOf(Object o) {
-    Gstr1::Bill bill;
-    for (const auto field : o) {
-        const std::string_view k = field.key;
-        const Element v = field.value;
-        if (k == "date") {
-            bill.date = stringOf(v).substr(0, 10);
-        } else if (k == "invoiceNo") {
-            bill.invoiceNo = stringOf(v);
-        } else if (k == "customerGstin") {
-            bill.gstin = trimmed(stringOf(v));
-            for (char& c : bill.gstin)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        } else if (k == "interState") {
-            bool inter = false;
-            bill.interState = !v.get(inter) && inter;
-        } else if (k == "grandTotal") {
-            bill.grandTotal = numberOf(v);
-        } else if (k == "eway") {
-            Element state;
-            if (!v["toState"].get(state)) bill.customerState = stateOf(state);
-        } else if (k == "items") {
-            simdjson::dom::array items;
-            if (v.get(items)) continue;
-            for (Element e : items) {
-                Object item;
-                if (!e.get(item)) bill.lines.push_back(lineOf(item));
-            }
-        }
-    }
-    return bill;
 }
 
 // The text of a stored date field, when the record has one in [first, after).
@@ -161,31 +132,6 @@ std::optional<std::string> dateIn(Object o, const std::string& first, const std:
     std::string_view date;
     if (o["date"].get(date) || date < first || date >= after) return std::nullopt;
     return std::string(date);
-}
-
-// The month's live bills, in date and then key order; their texts are parsed on a few threads.
-std::vector<Gstr1::Bill> liveBills(const Db::Snapshot& snapshot, QDate from, QDate to) {
-    const auto texts = snapshot.texts(Db::sales, Db::dateRange(from, to));
-    const std::string first = Db::dayKey(from), after = Db::dayKey(to.addDays(1));
-    std::vector<std::optional<std::pair<std::string, Gstr1::Bill>>> parsed(texts.size());
-    Db::inParallel(texts.size(), [&](std::size_t begin, std::size_t end) {
-        simdjson::dom::parser parser;
-        for (std::size_t i = begin; i < end; ++i) {
-            Object o;
-            if (parser.parse(texts[i].second.data(), texts[i].second.size()).get(o)) continue;
-            if (auto date = dateIn(o, first, after)) parsed[i].emplace(*date, billOf(o));
-        }
-    });
-    std::vector<std::pair<std::string, Gstr1::Bill>> found;
-    for (auto& p : parsed)
-        if (p) found.push_back(std::move(*p));
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Gstr1::Bill> out;
-    out.reserve(found.size());
-    for (auto& [date, bill] : found)
-        out.push_back(std::move(bill));
-    return out;
 }
 
 // The numbers of the month's bills that wait in the recycle bin.
@@ -215,7 +161,7 @@ std::vector<std::string> deletedBills(const Db::Snapshot& snapshot, QDate from, 
 }
 
 // 4 to 8 digits, as the portal takes HSN codes of goods.
-bool hsnCode(const std::string& text) {
+bool hsnCode(std::string_view text) {
     return text.size() >= 4 && text.size() <= 8 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -240,18 +186,23 @@ Record quantityValue(double qty) {
 }
 
 std::string twoDigits(int code) {
-    return (code < 10 ? "0" : "") + std::to_string(code);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", code);
+    return text;
 }
 
 // 2025-03-05 → 05-03-2025.
-std::string portalDay(const std::string& day) {
-    if (day.size() != 10) return day;
-    return day.substr(8, 2) + "-" + day.substr(5, 2) + "-" + day.substr(0, 4);
+std::string portalDay(std::string_view day) {
+    if (day.size() != 10) return std::string(day);
+    std::string out;
+    out.reserve(10);
+    out.append(day.substr(8, 2)).append("-").append(day.substr(5, 2)).append("-");
+    return out.append(day.substr(0, 4));
 }
 
 // Inter-state invoices to unregistered customers above this value are listed one by one; the
 // limit was lowered from 2.5 lakh to 1 lakh for invoices from 1 August 2024.
-double largeLimit(const std::string& day) {
+double largeLimit(std::string_view day) {
     return day < "2024-08-01" ? 250000 : 100000;
 }
 
@@ -290,21 +241,28 @@ struct RateSum {
     double taxable = 0, tax = 0;
 };
 
-// A bill's taxable value and tax per rate, rates ascending.
-std::map<double, RateSum> byRate(const Gstr1::Bill& bill) {
-    std::map<double, RateSum> rates;
-    for (const Gstr1::Line& line : bill.lines) {
-        RateSum& sum = rates[line.rate];
+using RateSums = std::vector<std::pair<double, RateSum>>;
+
+// A bill's taxable value and tax per rate, rates ascending, in `rates`, which the caller keeps
+// from bill to bill so that it is not made again for each.
+const RateSums& byRate(const Sale& bill, RateSums& rates) {
+    rates.clear();
+    for (const Item& line : bill.items) {
+        const double rate = line.gstRate.number();
+        auto it = std::lower_bound(rates.begin(), rates.end(), rate,
+                                   [](const auto& r, double v) { return r.first < v; });
+        if (it == rates.end() || it->first != rate) it = rates.insert(it, {rate, RateSum{}});
+        RateSum& sum = it->second;
         sum.taxable = gst::r2(sum.taxable + line.taxable);
         sum.tax = gst::r2(sum.tax + line.tax);
     }
     return rates;
 }
 
-Record items(const Gstr1::Bill& bill) {
+Record items(const Sale& bill, RateSums& rates) {
     Record out = Record::array();
     std::int64_t num = 0;
-    for (const auto& [rate, sum] : byRate(bill)) {
+    for (const auto& [rate, sum] : byRate(bill, rates)) {
         Amounts split;
         split.add(sum.taxable, sum.tax, bill.interState);
         Record det = Record::object();
@@ -321,62 +279,89 @@ enum class Section { B2B, B2CL, B2CS, Left };
 struct Placed {
     Section section = Section::Left;
     std::string pos;  // two digits; "" when the bill says nothing of the customer's state
+    std::string gstin;
     QString gstinProblem;
 };
 
 // Where a bill goes and its place of supply.
-Placed place(const Gstr1::Bill& bill, int shopState, bool asUnregistered) {
+Placed place(const Sale& bill, int shopState, const std::string& shopPos, bool asUnregistered) {
     Placed p;
-    const QString gstinText = QString::fromStdString(bill.gstin);
+    p.gstin = customerGstin(bill);
+    const QString gstinText = QString::fromStdString(p.gstin);
     const bool unregistered = gstinText.isEmpty() || gstinText == QLatin1String("URP");
     if (!unregistered) {
         p.gstinProblem = gstin::problem(gstinText);
         if (p.gstinProblem.isEmpty()) {
             p.section = Section::B2B;
-            p.pos = bill.gstin.substr(0, 2);
+            p.pos = p.gstin.substr(0, 2);
             return p;
         }
         if (!asUnregistered) return p;  // left out until corrected or chosen otherwise
     }
     if (!bill.interState) {
-        p.pos = twoDigits(shopState);
+        p.pos = shopPos;
     } else {
         // The state saved with the bill's e-way details; else, for a GSTIN reported as
         // unregistered, the state its first two digits name.
-        std::optional<int> state = bill.customerState;
+        std::optional<int> state = customerState(bill);
         if (!state && !unregistered && gstinText.size() >= 2)
             if (const auto code = Eway::toInt(Record(gstinText.left(2).toStdString()));
                 code && !Eway::stateName(code).isEmpty())
                 state = static_cast<int>(*code);
         if (state && *state != shopState) p.pos = twoDigits(*state);
     }
-    p.section = bill.interState && gst::r2(bill.grandTotal) > largeLimit(bill.date) ? Section::B2CL
-                                                                                    : Section::B2CS;
+    p.section = bill.interState && gst::r2(bill.grandTotal) > largeLimit(dayOf(bill))
+                    ? Section::B2CL
+                    : Section::B2CS;
     return p;
 }
 
-// One HSN summary row per code and rate.
-struct HsnRow {
-    double qty = 0;
-    Amounts amounts;
-};
-using HsnRows = std::map<std::pair<std::string, double>, HsnRow>;
-
-void addLines(HsnRows& rows, const Gstr1::Bill& bill) {
-    for (const Gstr1::Line& line : bill.lines) {
-        HsnRow& row = rows[{line.hsn, line.rate}];
-        row.qty += line.qty;
-        row.amounts.add(line.taxable, line.tax, bill.interState);
+// The HSN summary: one row per code and rate, found by hashing, since a month's lines are
+// many and its codes few.
+class HsnRows {
+public:
+    void add(const Sale& bill) {
+        for (const Item& line : bill.items) {
+            // 0.0 and -0.0 are one rate.
+            const Key key{hsnOf(line), line.gstRate.number() + 0.0};
+            const auto [it, added] = m_at.try_emplace(key, m_rows.size());
+            if (added) m_rows.push_back({key, {}});
+            Row& row = m_rows[it->second].second;
+            row.qty += line.qty.number();
+            row.amounts.add(line.taxable, line.tax, bill.interState);
+        }
     }
-}
+    Record data() const;
 
-Record hsnData(const HsnRows& rows) {
+private:
+    using Key = std::pair<std::string_view, double>;
+    struct Row {
+        double qty = 0;
+        Amounts amounts;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::string_view>()(k.first) * 31 + std::hash<double>()(k.second);
+        }
+    };
+    std::vector<std::pair<Key, Row>> m_rows;
+    std::unordered_map<Key, std::size_t, KeyHash> m_at;
+};
+
+Record HsnRows::data() const {
+    // By code, then rate.
+    std::vector<const std::pair<Key, Row>*> sorted;
+    sorted.reserve(m_rows.size());
+    for (const auto& row : m_rows)
+        sorted.push_back(&row);
+    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
     Record out = Record::array();
     std::int64_t num = 0;
-    for (const auto& [key, row] : rows) {
+    for (const auto* entry : sorted) {
+        const auto& [key, row] = *entry;
         Record r = Record::object();
         r["num"] = ++num;
-        r["hsn_sc"] = key.first;
+        r["hsn_sc"] = std::string(key.first);
         r["desc"] = "";
         r["uqc"] = "PCS";
         r["qty"] = quantityValue(row.qty);
@@ -391,40 +376,66 @@ Record hsnData(const HsnRows& rows) {
     return out;
 }
 
-// The invoice number series of the month: the text before the trailing digits names a series
-// (INV-, INV-3-). Every number from its lowest to its highest was issued; those that are not
-// live bills now were cancelled, whether they wait in the recycle bin or were purged from it.
-Record documents(const std::vector<Gstr1::Bill>& bills, const std::vector<std::string>& deleted) {
+// The number series of one kind of document in the month: the text before the trailing digits
+// names a series (INV-, INV-3-). Every number from its lowest to its highest was issued; those
+// that are not live documents now were cancelled, whether they wait in the recycle bin or were
+// purged from it.
+struct DocumentNumber {
+    std::string text;
+    bool live = false;
+};
+
+Record numberSeries(const std::vector<DocumentNumber>& documents) {
+    struct Series {
+        std::string_view prefix;
+        bool digits = false;  // a text without trailing digits is a series of its own
+    };
     struct Number {
-        std::string prefix;
-        std::optional<std::int64_t> n;  // none for a number without trailing digits
-        std::string text;
+        std::uint32_t series = 0;
+        std::int64_t n = 0;
+        const std::string* text = nullptr;
         bool live = false;
     };
+    std::vector<Series> series;
     std::vector<Number> numbers;
-    numbers.reserve(bills.size() + deleted.size());
-    const auto add = [&](const std::string& text, bool live) {
-        if (text.empty()) return;
+    numbers.reserve(documents.size());
+    for (const DocumentNumber& d : documents) {
+        const std::string_view text = d.text;
+        if (text.empty()) continue;
         std::size_t digits = text.size();
         while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9')
             --digits;
-        Number number{text.substr(0, digits), std::nullopt, text, live};
+        Series s{text, false};
+        Number number{0, 0, &d.text, d.live};
         // Up to 18 digits read as a number; a longer run counts as a number of its own.
         if (digits < text.size() && text.size() - digits <= 18) {
-            number.n = std::stoll(text.substr(digits));
-        } else {
-            number.prefix = text;
+            s = {text.substr(0, digits), true};
+            std::from_chars(text.data() + digits, text.data() + text.size(), number.n);
         }
-        numbers.push_back(std::move(number));
-    };
-    for (const Gstr1::Bill& b : bills)
-        add(b.invoiceNo, true);
-    for (const std::string& text : deleted)
-        add(text, false);
-    // A live bill first among equal numbers, so that a number counts once and as live.
-    std::sort(numbers.begin(), numbers.end(), [](const Number& a, const Number& b) {
-        // (std::nullopt sorts first: a number without digits is a series of its own.)
-        return std::tie(a.prefix, a.n, b.live) < std::tie(b.prefix, b.n, a.live);
+        // A month has a few series, one for each device.
+        auto it = std::find_if(series.begin(), series.end(), [&](const Series& e) {
+            return e.digits == s.digits && e.prefix == s.prefix;
+        });
+        if (it == series.end()) it = series.insert(series.end(), s);
+        number.series = static_cast<std::uint32_t>(it - series.begin());
+        numbers.push_back(number);
+    }
+    // Series by their text, the one without digits first; then by number, a live document first
+    // among equal numbers, so that a number counts once and as live.
+    std::vector<std::uint32_t> rank(series.size());
+    {
+        std::vector<std::uint32_t> order(series.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return std::tie(series[a].prefix, series[a].digits) <
+                   std::tie(series[b].prefix, series[b].digits);
+        });
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            rank[order[i]] = i;
+    }
+    std::sort(numbers.begin(), numbers.end(), [&](const Number& a, const Number& b) {
+        return std::tuple(rank[a.series], a.n, !a.live) < std::tuple(rank[b.series], b.n, !b.live);
     });
 
     Record docs = Record::array();
@@ -432,24 +443,34 @@ Record documents(const std::vector<Gstr1::Bill>& bills, const std::vector<std::s
     for (std::size_t first = 0; first < numbers.size();) {
         std::size_t end = first;
         std::int64_t issued = 0;
-        for (; end < numbers.size() && numbers[end].prefix == numbers[first].prefix &&
-               numbers[end].n.has_value() == numbers[first].n.has_value();
-             ++end)
+        for (; end < numbers.size() && numbers[end].series == numbers[first].series; ++end)
             if (numbers[end].live && (end == first || numbers[end].n != numbers[end - 1].n))
                 ++issued;
         const Number& low = numbers[first];
         const Number& high = numbers[end - 1];
-        const std::int64_t total = low.n ? *high.n - *low.n + 1 : 1;
+        const std::int64_t total = series[low.series].digits ? high.n - low.n + 1 : 1;
         docs.push_back(Record{{"num", ++num},
-                              {"from", low.text},
-                              {"to", high.text},
+                              {"from", *low.text},
+                              {"to", *high.text},
                               {"totnum", total},
                               {"cancel", total - std::min(issued, total)},
                               {"net_issue", std::min(issued, total)}});
         first = end;
     }
+    return docs;
+}
+
+Record documents(const std::vector<Sale>& bills, const std::vector<std::string>& deleted) {
+    std::vector<DocumentNumber> invoices;
+    invoices.reserve(bills.size() + deleted.size());
+    for (const Sale& b : bills)
+        invoices.push_back({stringOf(b.invoiceNo), true});
+    for (const std::string& text : deleted)
+        invoices.push_back({text, false});
     Record det = Record::array();
-    if (!docs.empty()) det.push_back(Record{{"doc_num", 1}, {"docs", std::move(docs)}});
+    // Document kind 1: invoices for outward supply.
+    if (Record docs = numberSeries(invoices); !docs.empty())
+        det.push_back(Record{{"doc_num", 1}, {"docs", std::move(docs)}});
     return Record{{"doc_det", std::move(det)}};
 }
 
@@ -475,7 +496,7 @@ Gstr1 Gstr1::build(const Db::Snapshot& snapshot, const Record& settings, QDate f
     g.m_month = from;
     g.m_gstin = shop.toStdString();
     g.m_shopState = shop.left(2).toInt();
-    g.m_bills = liveBills(snapshot, from, to);
+    g.m_bills = Report::loadBills(snapshot, from, to);
     g.m_cancelled = deletedBills(snapshot, from, to);
     return g;
 }
@@ -490,40 +511,45 @@ QString Gstr1::fileName() const {
 
 std::vector<Gstr1::Problem> Gstr1::problems(bool asUnregistered) const {
     std::vector<Problem> out;
-    for (const Bill& bill : m_bills) {
-        const QString number = QString::fromStdString(bill.invoiceNo);
-        const Placed p = place(bill, m_shopState, asUnregistered);
+    const std::string shopPos = twoDigits(m_shopState);
+    for (const Sale& bill : m_bills.sales) {
+        // Made only for a bill that has a problem, which few have.
+        const auto number = [&bill] { return QString::fromStdString(stringOf(bill.invoiceNo)); };
+        const Placed p = place(bill, m_shopState, shopPos, asUnregistered);
         if (p.section == Section::Left) {
-            out.push_back({number,
-                           QStringLiteral("customer GSTIN ") + QString::fromStdString(bill.gstin) +
+            out.push_back({number(),
+                           QStringLiteral("customer GSTIN ") + QString::fromStdString(p.gstin) +
                                QStringLiteral(": ") + p.gstinProblem,
                            true});
             continue;
         }
         if (p.pos.empty())
-            out.push_back({number, QStringLiteral("inter-state bill without the customer's state "
-                                                  "(choose the State on its e-way bill form)")});
+            out.push_back({number(), QStringLiteral("inter-state bill without the customer's state "
+                                                    "(choose the State on its e-way bill form)")});
         // The portal takes IGST exactly when the place of supply is another state.
-        if (p.section == Section::B2B && (p.pos == twoDigits(m_shopState)) == bill.interState)
+        if (p.section == Section::B2B && (p.pos == shopPos) == bill.interState)
             out.push_back(
-                {number, bill.interState
-                             ? QStringLiteral("the customer GSTIN is of your state but the bill "
-                                              "has IGST (make the bill again without inter-state)")
-                             : QStringLiteral("the customer GSTIN is of another state but the "
-                                              "bill has CGST+SGST (make the bill again as "
-                                              "inter-state)")});
+                {number(),
+                 bill.interState
+                     ? QStringLiteral("the customer GSTIN is of your state but the bill "
+                                      "has IGST (make the bill again without inter-state)")
+                     : QStringLiteral("the customer GSTIN is of another state but the "
+                                      "bill has CGST+SGST (make the bill again as "
+                                      "inter-state)")});
         std::set<std::string> named;
-        for (const Line& line : bill.lines) {
+        for (const Item& line : bill.items) {
+            const double rate = line.gstRate.number();
             const auto quoted = [&line] {
-                return QLatin1Char('"') + QString::fromStdString(line.name) + QLatin1Char('"');
+                return QLatin1Char('"') + QString::fromStdString(stringOf(line.name)) +
+                       QLatin1Char('"');
             };
-            if (!hsnCode(line.hsn) && named.insert(line.name).second)
-                out.push_back({number, QStringLiteral("HSN code missing or wrong for ") + quoted() +
-                                           QStringLiteral(" (4 to 8 digits)")});
-            if (!listedRate(line.rate))
-                out.push_back({number, QStringLiteral("GST rate ") + QString::number(line.rate) +
-                                           QStringLiteral("% of ") + quoted() +
-                                           QStringLiteral(" is not a rate of the portal")});
+            if (!hsnCode(hsnOf(line)) && named.insert(stringOf(line.name)).second)
+                out.push_back({number(), QStringLiteral("HSN code missing or wrong for ") +
+                                             quoted() + QStringLiteral(" (4 to 8 digits)")});
+            if (!listedRate(rate))
+                out.push_back({number(), QStringLiteral("GST rate ") + QString::number(rate) +
+                                             QStringLiteral("% of ") + quoted() +
+                                             QStringLiteral(" is not a rate of the portal")});
         }
     }
     return out;
@@ -536,29 +562,31 @@ QByteArray Gstr1::json(bool asUnregistered) const {
     // The HSN summary comes in two tables, supplies to registered and to unregistered
     // customers, from the return of May 2025.
     const bool split = m_month >= QDate(2025, 5, 1);
-    for (const Bill& bill : m_bills) {
-        const Placed p = place(bill, m_shopState, asUnregistered);
+    const std::string shopPos = twoDigits(m_shopState);
+    RateSums rates;
+    for (const Sale& bill : m_bills.sales) {
+        const Placed p = place(bill, m_shopState, shopPos, asUnregistered);
         if (p.section == Section::Left) continue;
         if (p.section == Section::B2CS) {
-            for (const auto& [rate, sum] : byRate(bill))
+            for (const auto& [rate, sum] : byRate(bill, rates))
                 b2cs[{p.pos, rate}].add(sum.taxable, sum.tax, bill.interState);
         } else {
             Record inv = Record::object();
-            inv["inum"] = bill.invoiceNo;
-            inv["idt"] = portalDay(bill.date);
+            inv["inum"] = stringOf(bill.invoiceNo);
+            inv["idt"] = portalDay(dayOf(bill));
             inv["val"] = gst::r2(bill.grandTotal);
             if (p.section == Section::B2B) {
                 inv["pos"] = p.pos;
                 inv["rchrg"] = "N";
                 inv["inv_typ"] = "R";
             }
-            inv["itms"] = items(bill);
+            inv["itms"] = items(bill, rates);
             auto [it, added] =
                 (p.section == Section::B2B ? b2b : b2cl)
-                    .try_emplace(p.section == Section::B2B ? bill.gstin : p.pos, Record::array());
+                    .try_emplace(p.section == Section::B2B ? p.gstin : p.pos, Record::array());
             it->second.push_back(std::move(inv));
         }
-        addLines(p.section == Section::B2B || !split ? hsnB2b : hsnB2c, bill);
+        (p.section == Section::B2B || !split ? hsnB2b : hsnB2c).add(bill);
     }
 
     Record file = Record::object();
@@ -578,7 +606,6 @@ QByteArray Gstr1::json(bool asUnregistered) const {
     }
     if (!b2cs.empty()) {
         Record& section = file["b2cs"] = Record::array();
-        const std::string shopPos = twoDigits(m_shopState);
         for (const auto& [key, sum] : b2cs) {
             const bool inter = key.first != shopPos;
             Record row = Record::object();
@@ -591,8 +618,8 @@ QByteArray Gstr1::json(bool asUnregistered) const {
             section.push_back(std::move(row));
         }
     }
-    file["hsn"] = split ? Record{{"hsn_b2b", hsnData(hsnB2b)}, {"hsn_b2c", hsnData(hsnB2c)}}
-                        : Record{{"data", hsnData(hsnB2b)}};
-    file["doc_issue"] = documents(m_bills, m_cancelled);
+    file["hsn"] = split ? Record{{"hsn_b2b", hsnB2b.data()}, {"hsn_b2c", hsnB2c.data()}}
+                        : Record{{"data", hsnB2b.data()}};
+    file["doc_issue"] = documents(m_bills.sales, m_cancelled);
     return QByteArray::fromStdString(file.dump(2, ' ', false, Record::error_handler_t::replace));
 }

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 
+#include "documents/report.h"
 #include "store/db.h"
 #include "store/record.h"
 
@@ -59,21 +60,8 @@ public:
     // GSTR1_032025.json.
     QString fileName() const;
     // The month's live bills and the deleted ones found in the recycle bin.
-    int bills() const { return static_cast<int>(m_bills.size()); }
+    int bills() const { return static_cast<int>(m_bills.sales.size()); }
     int cancelled() const { return static_cast<int>(m_cancelled.size()); }
-
-    struct Line {
-        std::string name, hsn;
-        double rate = 0, qty = 0, taxable = 0, tax = 0;
-    };
-    struct Bill {
-        std::string date;  // the day key, 2025-03-05
-        std::string invoiceNo, gstin;
-        bool interState = false;
-        double grandTotal = 0;
-        std::optional<int> customerState;  // saved with its e-way details
-        std::vector<Line> lines;
-    };
 
 private:
     Gstr1() = default;
@@ -81,6 +69,6 @@ private:
     QDate m_month;
     std::string m_gstin;
     int m_shopState = 0;
-    std::vector<Bill> m_bills;
+    Report::Bills m_bills;                 // read as the period report reads them
     std::vector<std::string> m_cancelled;  // invoice numbers of the month's deleted bills
 };

@@ -243,6 +243,9 @@ bool billField(Report::Sale& s, std::string_view k, Element v, Keeper& keep) {
     } else if (k == "interState") {
         bool inter = false;
         s.interState = !v.get(inter) && inter;
+    } else if (k == "eway") {
+        Object eway;
+        if (!v.get(eway)) s.ewayState = keep.of(eway, "toState");
     } else if (k == "items") {
         simdjson::dom::array items;
         if (v.get(items)) return true;
@@ -444,6 +447,13 @@ void addUp(const std::vector<T>& bills, Sums& sums) {
 }
 
 }  // namespace
+
+Report::Bills Report::loadBills(const Db::Snapshot& snapshot, QDate from, QDate to) {
+    auto storage = std::make_shared<Storage>();
+    Bills bills{read<Sale>(snapshot, Db::sales, from, to, *storage, saleOf), {}};
+    bills.storage = std::move(storage);
+    return bills;
+}
 
 Report Report::load(const Db::Snapshot& snapshot, QDate from, QDate to) {
     Report r(from, to);

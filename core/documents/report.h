@@ -107,6 +107,7 @@ public:
     struct Sale {
         Field date;  // the record's date text
         Field invoiceNo, customerName, customerPhone, customerGstin, paymentMode, createdBy;
+        Field ewayState;  // the state of the bill's e-way details (toState), null when missing
         double grandTotal = 0, taxable = 0, cgst = 0, sgst = 0, igst = 0, roundOff = 0;
         bool interState = false;
         std::span<const Item> items;  // held by the report
@@ -134,6 +135,17 @@ public:
     // The same read from a snapshot, so that it may run on another thread while the counter
     // goes on writing.
     static Report load(const Db::Snapshot& snapshot, QDate from, QDate to);
+
+    // What a report holds besides its record lists: the texts its fields point to and the
+    // bills' lines. Shared by copies of a report.
+    struct Storage;
+    // The bills alone, read as load reads them, for a document made from nothing else (the
+    // GSTR-1 file); their fields point into the storage, which they keep.
+    struct Bills {
+        std::vector<Sale> sales;
+        std::shared_ptr<const Storage> storage;
+    };
+    static Bills loadBills(const Db::Snapshot& snapshot, QDate from, QDate to);
 
     QDate from() const { return m_from; }
     QDate to() const { return m_to; }
@@ -229,9 +241,6 @@ public:
     // The value rounded to paise, or 0 when it is not a number.
     static double d(const Record& value);
 
-    // What a report holds besides its record lists: the texts its fields point to and the
-    // bills' lines. Shared by copies of a report.
-    struct Storage;
     // Frees raw room for lines, which need no destructor.
     struct RawDelete {
         void operator()(Item* room) const { ::operator delete(room); }

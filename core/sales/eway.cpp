@@ -120,7 +120,8 @@ QString stateName(std::optional<std::int64_t> code) {
 
 std::optional<std::int64_t> toInt(const Record& value) {
     QString text = valueText(value);
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    text.remove(blank);
     bool ok = false;
     const qlonglong n = text.toLongLong(&ok);
     return ok ? std::optional<std::int64_t>(n) : std::nullopt;

@@ -1,5 +1,6 @@
 // The bill's totals: taxable value, CGST and SGST (or IGST for another state), round off and the
-// grand total in larger text.
+// grand total in larger text; on an exchange bill the credit note's payment below it and what is
+// left to pay or to give back, in larger text instead.
 import QtQuick
 import QtQuick.Layouts
 import Zelmar
@@ -57,6 +58,25 @@ Card {
             Layout.fillWidth: true
             label: "Total"
             amount: root.bill.totalText
+            large: !root.bill.hasCredit
+        }
+        SumRow {
+            Layout.fillWidth: true
+            visible: root.bill.hasCredit
+            label: root.bill.creditText
+            amount: root.bill.creditAmountText
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            visible: root.bill.hasCredit
+            implicitHeight: 1
+            color: Theme.border
+        }
+        SumRow {
+            Layout.fillWidth: true
+            visible: root.bill.hasCredit
+            label: root.bill.balanceLabel
+            amount: root.bill.balanceText
             large: true
         }
     }

@@ -10,12 +10,14 @@ import Zelmar
 Page {
     id: root
 
-    // What the openers pass: the cart's or an order's lines, the customer, and whether the cart
-    // is emptied once the bill is saved.
+    // What the openers pass: the cart's or an order's lines, the customer, whether the cart is
+    // emptied once the bill is saved, and the credit note of an exchange.
     property var startLines: []
     property string customerName: ""
     property string customerNumber: ""
     property bool clearCartOnSave: false
+    // An exchange: the credit note that pays for this bill.
+    property int creditNoteId: 0
     readonly property NewSaleState bill: billState
     readonly property bool wide: root.width >= 1000
     readonly property bool active: root.StackView.status === StackView.Active
@@ -41,6 +43,7 @@ Page {
         billState.customerName = root.customerName;
         billState.customerPhone = root.customerNumber;
         billState.clearCartOnSave = root.clearCartOnSave;
+        billState.creditNoteId = root.creditNoteId;
         billState.startLines = root.startLines;
     }
     StackView.onActivated: root.focusBarcode()
@@ -155,6 +158,11 @@ Page {
                     id: barcodeRow
                     Layout.fillWidth: true
                     bill: root.bill
+                }
+                NoteBanner {
+                    Layout.fillWidth: true
+                    visible: root.bill.hasCredit
+                    text: root.bill.creditBanner
                 }
                 Empty {
                     Layout.alignment: Qt.AlignHCenter

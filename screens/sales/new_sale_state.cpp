@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QPointer>
 
+#include <cmath>
+
 #include "errors.h"
 #include "kit/shell.h"
 #include "sales/cart.h"
@@ -69,6 +71,29 @@ void NewSaleState::setClearCartOnSave(bool clear) {
     emit startChanged();
 }
 
+void NewSaleState::setCreditNoteId(int id) {
+    if (m_creditNoteId == id) return;
+    m_creditNoteId = id;
+    emit startChanged();
+    try {
+        const auto note = id > 0 ? Db::get(Db::creditNotes, id) : std::nullopt;
+        if (!note) {
+            if (id > 0) ui::toast(QStringLiteral("This credit note is no longer stored."));
+            m_draft.clearCreditNote();
+        } else {
+            m_draft.setCreditNote(*note);
+            // The same customer as on the bill that came back, so the same kind of tax.
+            m_draft.interState = note->value("interState", false) == true;
+        }
+    } catch (const std::exception& e) {
+        ui::toast(failureText(e, QStringLiteral("Could not read the credit note.")));
+    }
+    if (!m_draft.customerName.trimmed().isEmpty() || !m_draft.customerGstin.trimmed().isEmpty())
+        setCustomerShown(true);
+    emit customerChanged();
+    redraw();
+}
+
 void NewSaleState::setCustomerName(const QString& name) {
     if (m_draft.customerName == name) return;
     m_draft.customerName = name;
@@ -114,7 +139,8 @@ void NewSaleState::choosePayment(const QString& mode) {
 
 QString NewSaleState::upiLink() const {
     const auto payee = upi::payee(Db::settings());
-    const double amount = total("grandTotal");
+    // On an exchange bill the customer pays only what the credit note leaves.
+    const double amount = m_draft.balance(m_view.totals);
     if (!payee || amount <= 0) return {};
     return upi::payLink(*payee, amount);
 }
@@ -420,5 +446,35 @@ QString NewSaleState::totalText() const {
     return ui::money(total("grandTotal"));
 }
 QString NewSaleState::saveText() const {
-    return QStringLiteral("Save Bill  ") + totalText();
+    if (!hasCredit()) return QStringLiteral("Save Bill  ") + totalText();
+    return QStringLiteral("Save Bill  \u2022  ") + balanceLabel() + QLatin1Char(' ') +
+           balanceText();
+}
+
+QString NewSaleState::creditText() const {
+    const auto& note = m_draft.creditNote();
+    return note ? QStringLiteral("Credit note ") + textField(*note, "creditNoteNo") : QString();
+}
+
+QString NewSaleState::creditBanner() const {
+    const auto& note = m_draft.creditNote();
+    if (!note) return {};
+    return QStringLiteral("Exchange for bill ") + textField(*note, "invoiceNo") +
+           QStringLiteral(": credit note ") + textField(*note, "creditNoteNo") +
+           QStringLiteral(" of ") + ui::money(numberField(*note, "grandTotal")) +
+           QStringLiteral(" goes towards this bill.");
+}
+
+QString NewSaleState::creditAmountText() const {
+    const auto& note = m_draft.creditNote();
+    return note ? ui::money(-numberField(*note, "grandTotal")) : QString();
+}
+
+QString NewSaleState::balanceLabel() const {
+    return m_draft.balance(m_view.totals) < 0 ? QStringLiteral("To give back")
+                                              : QStringLiteral("To pay");
+}
+
+QString NewSaleState::balanceText() const {
+    return ui::money(std::abs(m_draft.balance(m_view.totals)));
 }

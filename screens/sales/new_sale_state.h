@@ -1,6 +1,7 @@
 // The new bill's state: the bill draft with its lines as a model, the customer details, the
 // payment chips, the totals' texts, the barcode, camera and search ways of adding an item, the
-// edit dialog's texts and the save that ends on the bill view.
+// edit dialog's texts and the save that ends on the bill view. An exchange bill carries the
+// credit note that pays for it, and its figures show what is left to pay or to give back.
 #pragma once
 
 #include <QObject>
@@ -27,6 +28,9 @@ class NewSaleState : public QObject {
     Q_PROPERTY(QVariantList startLines READ startLines WRITE setStartLines NOTIFY startChanged)
     Q_PROPERTY(
         bool clearCartOnSave READ clearCartOnSave WRITE setClearCartOnSave NOTIFY startChanged)
+    // An exchange: the key of the credit note that pays for this bill (0: none). Its customer
+    // and inter-state choice come with it.
+    Q_PROPERTY(int creditNoteId READ creditNoteId WRITE setCreditNoteId NOTIFY startChanged)
     Q_PROPERTY(QString customerName READ customerName WRITE setCustomerName NOTIFY customerChanged)
     Q_PROPERTY(
         QString customerPhone READ customerPhone WRITE setCustomerPhone NOTIFY customerChanged)
@@ -47,6 +51,15 @@ class NewSaleState : public QObject {
     Q_PROPERTY(QString roundOffText READ roundOffText NOTIFY billChanged)
     Q_PROPERTY(QString totalText READ totalText NOTIFY billChanged)
     Q_PROPERTY(QString saveText READ saveText NOTIFY billChanged)
+    // The credit note's payment line ("Credit note CN-3", "-₹1,438.00") and what is left: "To
+    // pay" or "To give back" with the amount; shown only on an exchange bill.
+    Q_PROPERTY(bool hasCredit READ hasCredit NOTIFY billChanged)
+    // "Exchange for bill INV-1: credit note CN-2 of ₹899.00 goes towards this bill."
+    Q_PROPERTY(QString creditBanner READ creditBanner NOTIFY billChanged)
+    Q_PROPERTY(QString creditText READ creditText NOTIFY billChanged)
+    Q_PROPERTY(QString creditAmountText READ creditAmountText NOTIFY billChanged)
+    Q_PROPERTY(QString balanceLabel READ balanceLabel NOTIFY billChanged)
+    Q_PROPERTY(QString balanceText READ balanceText NOTIFY billChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     // The UPI QR code for the bill's total, as an image address, and the link it holds; both ""
     // when the shop has no UPI ID or there is nothing to pay. The link has no bill number: the
@@ -66,6 +79,8 @@ public:
     void setStartLines(const QVariantList& lines);
     bool clearCartOnSave() const { return m_clearCart; }
     void setClearCartOnSave(bool clear);
+    int creditNoteId() const { return m_creditNoteId; }
+    void setCreditNoteId(int id);
     QString customerName() const { return m_draft.customerName; }
     void setCustomerName(const QString& name);
     QString customerPhone() const { return m_draft.customerPhone; }
@@ -88,6 +103,12 @@ public:
     QString roundOffText() const;
     QString totalText() const;
     QString saveText() const;
+    bool hasCredit() const { return m_draft.creditNote().has_value(); }
+    QString creditText() const;
+    QString creditBanner() const;
+    QString creditAmountText() const;
+    QString balanceLabel() const;
+    QString balanceText() const;
     bool saving() const { return m_saving; }
     QString upiQr() const;
     QString upiLink() const;
@@ -167,6 +188,7 @@ private:
     ChoiceModel m_modes;
     QVariantList m_startLines;
     bool m_clearCart = false;
+    int m_creditNoteId = 0;
     bool m_started = false;
     bool m_saving = false;
     bool m_customerShown = false;

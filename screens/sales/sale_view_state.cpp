@@ -9,16 +9,33 @@
 #include "backup/vault.h"
 #include "documents/pdfs/pdfs.h"
 #include "errors.h"
+#include "kit/live_reload.h"
 #include "kit/shell.h"
+#include "sales/credit_notes.h"
 #include "sales/links.h"
 #include "sales/sale_record.h"
 #include "sales/sales.h"
 #include "sales/whatsapp.h"
 #include "store/db.h"
 #include "store/settings.h"
+#include "ui_text.h"
 #include "users/auth.h"
 
-SaleViewState::SaleViewState(QObject* parent) : QObject(parent) {}
+SaleViewState::SaleViewState(QObject* parent) : QObject(parent) {
+    connect(&m_returns, &ReturnState::saved, this, [this](bool exchange) {
+        const Record note = m_returns.savedNote();
+        loadNotes();
+        if (exchange) {
+            openExchange(note);
+            return;
+        }
+        ui::toast(QStringLiteral("Credit note ") + textField(note, "creditNoteNo") +
+                  QStringLiteral(" saved: ") + ui::money(numberField(note, "grandTotal")) +
+                  QStringLiteral(" back by ") + textField(note, "refundMode"));
+    });
+    // Another device's return of this bill shows once sync brings it.
+    new LiveReload(this, [this] { loadNotes(); });
+}
 
 void SaleViewState::setSale(const QVariantMap& sale) {
     if (m_given == sale) return;
@@ -26,6 +43,7 @@ void SaleViewState::setSale(const QVariantMap& sale) {
     m_sale = saleFromVariant(sale);
     m_preview.setFileName(fileName());
     showDocument();
+    loadNotes();
     emit saleChanged();
 }
 
@@ -135,4 +153,96 @@ void SaleViewState::sendOnWhatsApp() {
     links::open(QUrl::fromLocalFile(folder));
     ui::toast(QStringLiteral("Saved ") + fileName() + QStringLiteral(" in ") + Vault::placeName() +
               QStringLiteral(" \u203A bills. Attach it in the chat."));
+}
+
+QString SaleViewState::notesTitle() const {
+    const int count = m_notes.rowCount();
+    return count == 1 ? QStringLiteral("1 credit note")
+                      : QString::number(count) + QStringLiteral(" credit notes");
+}
+
+void SaleViewState::loadNotes() {
+    std::vector<Record> notes;
+    QStringList problems;
+    if (m_sale.contains("id")) {
+        try {
+            notes = Db::creditNotesOf(m_sale);
+            for (const Db::OverReturn& over : Db::overReturns(m_sale, notes))
+                problems << over.text();
+        } catch (const std::exception& e) {
+            ui::toast(failureText(e, QStringLiteral("Could not read the bill's credit notes.")));
+            return;
+        }
+    }
+    const QString warning =
+        problems.isEmpty() ? QString()
+                           : QStringLiteral(
+                                 "The same pieces were returned twice, on two devices before they "
+                                 "synced. ") +
+                                 problems.join(QStringLiteral(". ")) +
+                                 QStringLiteral(
+                                     ". Delete the credit note made by mistake: its pieces go out "
+                                     "of stock again.");
+    const bool changed = notes != m_notes.notes() || warning != m_warning;
+    m_notes.setNotes(std::move(notes), canDelete());
+    m_warning = warning;
+    if (changed) emit creditNotesChanged();
+}
+
+void SaleViewState::openReturn() {
+    if (!canDelete()) return;
+    // The bill as stored, so that the lines and what came back are today's.
+    const auto id = wholeNumber(m_sale.value("id", Record()));
+    const auto stored = id ? Db::get(Db::sales, *id) : std::nullopt;
+    if (!stored) {
+        ui::toast(QStringLiteral("This bill is no longer stored."));
+        return;
+    }
+    if (m_returns.open(*stored)) emit returnAsked();
+}
+
+void SaleViewState::billWithCreditNote(int row) {
+    if (row < 0 || row >= m_notes.rowCount()) return;
+    const Record note = m_notes.notes()[static_cast<std::size_t>(row)];
+    if (const auto why = Db::cannotSpend(note)) {
+        ui::toast(*why);
+        loadNotes();
+        return;
+    }
+    openExchange(note);
+}
+
+void SaleViewState::deleteCreditNote(int row) {
+    if (!canDelete() || row < 0 || row >= m_notes.rowCount()) return;
+    const Record note = m_notes.notes()[static_cast<std::size_t>(row)];
+    QPointer<SaleViewState> self(this);
+    ui::confirm(QStringLiteral("Delete credit note ") + textField(note, "creditNoteNo") +
+                    QStringLiteral("?"),
+                QStringLiteral("Its pieces will be taken out of stock again."),
+                [self, note](bool yes) {
+                    if (!self || !yes) return;
+                    try {
+                        Db::deleteCreditNote(note);
+                    } catch (const std::exception& e) {
+                        ui::toast(QStringLiteral("Could not delete the credit note: ") +
+                                  failureText(e, QStringLiteral("Try again.")));
+                    }
+                    self->loadNotes();
+                });
+}
+
+void SaleViewState::openExchange(const Record& note) {
+    QPointer<SaleViewState> self(this);
+    ui::push(QStringLiteral("NewSaleScreen"),
+             {{QStringLiteral("creditNoteId"), numberField(note, "id")},
+              {QStringLiteral("customerName"), textField(note, "customerName")},
+              {QStringLiteral("customerNumber"), textField(note, "customerPhone")}},
+             [self, note](const QVariant& saved) {
+                 if (!self) return;
+                 self->loadNotes();
+                 if (!saved.isValid())
+                     ui::toast(QStringLiteral("Credit note ") + textField(note, "creditNoteNo") +
+                               QStringLiteral(" stays as a refund due of ") +
+                               ui::money(numberField(note, "grandTotal")));
+             });
 }

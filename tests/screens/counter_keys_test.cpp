@@ -403,4 +403,73 @@ TEST_F(CounterKeys, TheBillViewOpensItsEwayBillFormByKeys) {
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
+// A size exchange by keys alone: two Polo Shirts in M are billed; Ctrl+R on the bill opens the
+// return dialog on its line, + takes one piece back, Tab reaches "Exchange"; the new bill opens
+// with the credit note as its first payment, the L size at a higher price is scanned, and the
+// bill asks only for the difference. Saved, the first bill lists its credit note as used by the
+// second.
+TEST_F(CounterKeys, ASizeExchangePaysOnlyTheDifference) {
+    const auto polo = Db::get(Db::variants, Db::all(Db::variants)[0]["id"].get<std::int64_t>());
+    ASSERT_TRUE(polo);
+    const std::int64_t large = Db::save(Db::variants, Record{{"productId", (*polo)["productId"]},
+                                                             {"size", "L"},
+                                                             {"qty", 2},
+                                                             {"salePrice", 899},
+                                                             {"barcode", "4400012"}});
+    ASSERT_TRUE(ownerOnANewBill());
+    for (const char* code : {"4400011", "4400011"}) {
+        type(QString::fromLatin1(code));
+        press(Qt::Key_Return);
+    }
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor("SaleViewScreen"));
+    ASSERT_EQ(top()->property("title").toString(), QStringLiteral("Bill INV-1"));
+
+    press(Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(focused(), QStringLiteral("[returnLines]"));
+    press(Qt::Key_Plus);
+    QObject* returns =
+        top()->property("view").value<QObject*>()->property("returns").value<QObject*>();
+    ASSERT_NE(returns, nullptr);
+    EXPECT_EQ(returns->property("summaryText").toString(), QStringLiteral("1 piece back"));
+    EXPECT_EQ(returns->property("valueText").toString(), QStringLiteral("\u20B9799.00"));
+    ASSERT_TRUE(tabTo(QStringLiteral("Exchange")));
+    press(Qt::Key_Return);
+
+    ASSERT_TRUE(waitFor("NewSaleScreen"));
+    QTRY_COMPARE(focused(), QStringLiteral("[barcode]"));
+    QObject* bill = top()->property("bill").value<QObject*>();
+    EXPECT_EQ(bill->property("creditText").toString(), QStringLiteral("Credit note CN-1"));
+    type(QStringLiteral("4400012"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(bill->property("totalText").toString(), QStringLiteral("\u20B9899.00"));
+    EXPECT_EQ(bill->property("saveText").toString(),
+              QStringLiteral("Save Bill  \u2022  To pay \u20B9100.00"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor("SaleViewScreen"));
+    EXPECT_EQ(top()->property("title").toString(), QStringLiteral("Bill INV-2"));
+
+    const auto sales = Db::all(Db::sales);
+    ASSERT_EQ(sales.size(), 2u);
+    EXPECT_EQ(sales[1]["creditNoteNo"], "CN-1");
+    EXPECT_EQ(sales[1]["payments"].dump(),
+              R"([{"mode":"Credit note CN-1","amount":799},{"mode":"Cash","amount":100}])");
+    EXPECT_EQ(fx::stockOf((*polo)["id"].get<std::int64_t>()), 2) << "3, less 2 sold, 1 back";
+    EXPECT_EQ(fx::stockOf(large), 1);
+
+    // Back on the first bill, its credit note is spent.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("SaleViewScreen"));
+    ASSERT_EQ(top()->property("title").toString(), QStringLiteral("Bill INV-1"));
+    const auto* notes = top()
+                            ->property("view")
+                            .value<QObject*>()
+                            ->property("creditNotes")
+                            .value<QAbstractItemModel*>();
+    ASSERT_EQ(notes->rowCount(), 1);
+    EXPECT_EQ(notes->data(notes->index(0, 0), notes->roleNames().key("status")).toString(),
+              QStringLiteral("Used in bill INV-2"));
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "backup/vault.h"
 #include "documents/pdfs/pdfs.h"
 #include "kit/shell.h"
+#include "navigator.h"
 #include "orders/online_orders_state.h"
 #include "sales/bill_draft.h"
 #include "sales/links.h"
@@ -51,23 +52,6 @@ Record staff(std::initializer_list<const char*> perms) {
         user["perms"][perm] = true;
     return user;
 }
-
-// The shell as a window runs it: pages and questions are asked for, and the test answers.
-class Navigator {
-public:
-    Navigator() { Shell::instance().setNavigatorReady(true); }
-    ~Navigator() { Shell::instance().setNavigatorReady(false); }
-    QSignalSpy pushes{&Shell::instance(), &Shell::pushRequested};
-    QSignalSpy questions{&Shell::instance(), &Shell::confirmRequested};
-    void answer(bool yes) {
-        ASSERT_FALSE(questions.isEmpty());
-        Shell::instance().answer(questions.takeFirst().at(0).toInt(), yes);
-    }
-    void closeLast(const QVariant& value) {
-        ASSERT_FALSE(pushes.isEmpty());
-        Shell::instance().pageClosed(pushes.takeLast().at(0).toInt(), value);
-    }
-};
 
 class CounterLists : public FreshDb {
 protected:

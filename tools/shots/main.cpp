@@ -35,10 +35,13 @@
 #include "purchases/purchases_state.h"
 #include "purchases/suppliers_state.h"
 #include "sales/bill_draft.h"
+#include "sales/credit_notes.h"
 #include "sales/gst.h"
 #include "sales/held_bills.h"
 #include "sales/new_sale_state.h"
+#include "sales/return_state.h"
 #include "sales/sale_record.h"
+#include "sales/sale_view_state.h"
 #include "stock/products.h"
 #include "store/settings.h"
 #include "users/auth.h"
@@ -353,6 +356,20 @@ QVariantMap storedSale(const char* invoiceNo) {
     return {};
 }
 
+// Two credit notes against Asha's bill, made once for every size: a shirt back for a defect,
+// refunded in cash, and one taken back for a size exchange whose new bill is still to come.
+// Gives the key of the exchange's note.
+std::int64_t makeDemoCreditNotes() {
+    for (const Record& note : Db::all(Db::creditNotes))
+        if (note["refundMode"] == "Exchange") return note["id"].get<std::int64_t>();
+    const Record sale = saleFromVariant(storedSale("INV-1"));
+    Db::saveCreditNote(sale, {{0, 1}}, QStringLiteral("Defect"), QStringLiteral("Cash"));
+    Clock::advance(20 * 60 * 1000);
+    const Record note =
+        Db::saveCreditNote(sale, {{1, 1}}, QStringLiteral("Size exchange"), Db::exchangeRefund);
+    return note["id"].get<std::int64_t>();
+}
+
 // The state a back-office screen on top of the window draws.
 template <typename State>
 State* screenState(QQuickWindow& window, const char* screen, const char* property) {
@@ -656,6 +673,33 @@ int main(int argc, char** argv) {
          [owner](QQuickWindow&) {
              Auth::setUser(owner);
              ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-1")}});
+         }},
+        {"sale-view-returns",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             makeDemoCreditNotes();
+             ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-1")}});
+         }},
+        {"return-dialog",
+         [owner](QQuickWindow& window) {
+             Auth::setUser(owner);
+             ui::push(QStringLiteral("SaleViewScreen"), {{"sale", storedSale("INV-3")}});
+             settle(500);
+             auto* view = screenState<SaleViewState>(window, "SaleViewScreen", "view");
+             if (!view) return;
+             view->openReturn();
+             view->returns()->raise(1);
+             view->returns()->raise(3);
+         }},
+        {"exchange-bill",
+         [owner](QQuickWindow&) {
+             Auth::setUser(owner);
+             const std::int64_t note = makeDemoCreditNotes();
+             ui::push(QStringLiteral("NewSaleScreen"),
+                      {{"creditNoteId", QVariant::fromValue(note)},
+                       {"customerName", "Asha Rao"},
+                       {"customerNumber", "9876543210"},
+                       {"startLines", QVariantList{QVariantMap{{"variantId", 3}, {"qty", 1}}}}});
          }},
         {"online-orders",
          [owner](QQuickWindow&) {
