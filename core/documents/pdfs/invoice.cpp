@@ -219,13 +219,44 @@ private:
     double m_side;
 };
 
-// The UPI QR code for the bill's grand total with its caption, or none when the shop has no UPI
+// An exchange bill is paid partly with the credit note of the pieces that came back: its
+// payments name the note first, then what the customer paid or got back.
+bool byCreditNote(const Record& payment) {
+    return textField(payment, "mode").startsWith(QStringLiteral("Credit note"));
+}
+
+// What the customer pays on the bill: the grand total less any credit note it spends.
+double toPay(const Record& sale) {
+    double left = required(sale, "grandTotal", QStringLiteral("the bill"));
+    for (const Record& p : sale.value("payments", Record::array()))
+        if (p.is_object() && byCreditNote(p)) left -= numberField(p, "amount");
+    return gst::r2(left);
+}
+
+// The payment lines of a bill that spends a credit note, at the size given; none for others.
+std::vector<BlockPtr> paymentRows(const Record& sale, double size) {
+    std::vector<BlockPtr> rows;
+    for (const Record& p : sale.value("payments", Record::array())) {
+        if (!p.is_object()) continue;
+        const double amount = numberField(p, "amount");
+        const QString mode = textField(p, "mode");
+        if (byCreditNote(p))
+            rows.push_back(sumRow(mode, amount, false, size));
+        else if (amount >= 0)
+            rows.push_back(sumRow(QStringLiteral("Paid by ") + mode, amount, false, size));
+        else
+            rows.push_back(sumRow(QStringLiteral("Returned in ") + mode, -amount, false, size));
+    }
+    return rows;
+}
+
+// The UPI QR code for what is left to pay with its caption, or none when the shop has no UPI
 // ID or there is nothing to pay.
 BlockPtr upiBlock(const Record& sale, const Record& settings, double side, double captionSize) {
     const auto payee = upi::payee(settings);
-    const double grand = required(sale, "grandTotal", QStringLiteral("the bill"));
-    if (!payee || grand <= 0) return nullptr;
-    const QString link = upi::payLink(*payee, grand, textField(sale, "invoiceNo"));
+    const double due = toPay(sale);
+    if (!payee || due <= 0) return nullptr;
+    const QString link = upi::payLink(*payee, due, textField(sale, "invoiceNo"));
     return column(
         {std::make_shared<QrBlock>(upi::qrCode(link), side),
          text(QStringLiteral("Scan to pay with any UPI app"), bold(captionSize), Align::Center),
@@ -249,6 +280,8 @@ BlockPtr totalsRow(const Record& doc, const Record& settings, const Heading& hea
     sums.push_back(sumRow(QStringLiteral("Round Off"), required(doc, "roundOff", bill)));
     sums.push_back(column({space(2), rule(0.5, ruleGrey), space(2)}));
     sums.push_back(sumRow(heading.totalLabel, grand, true));
+    for (BlockPtr& line : paymentRows(doc, 9))
+        sums.push_back(std::move(line));
     if (BlockPtr pay = heading.payable ? upiBlock(doc, settings, 96, 8) : nullptr) {
         sums.push_back(space(6));
         sums.push_back(std::move(pay));
@@ -414,6 +447,8 @@ QByteArray rollPage(const Record& doc, const Record& settings, double widthMm,
     flow.add(sumRow(QStringLiteral("Round Off"), required(doc, "roundOff", bill), false, b));
     flow.add(rollRule());
     flow.add(sumRow(QStringLiteral("TOTAL"), required(doc, "grandTotal", bill), true, 1.3 * b));
+    for (BlockPtr& line : paymentRows(doc, b))
+        flow.add(std::move(line));
     flow.add(text(heading.settlement, body));
     // About 30 mm on a 58 mm roll and 36 mm on an 80 mm one: large enough for a phone held a
     // hand's width away, small enough to keep the receipt short.

@@ -318,6 +318,37 @@ TEST_F(InvoicePdf, UpiQrCodeCarriesTheGrandTotalOnEveryLayout) {
     }
 }
 
+// An exchange bill shows how it was paid under its total: the credit note of the pieces that came
+// back, then what the customer paid or got back; its UPI code asks only for what is left.
+TEST_F(InvoicePdf, AnExchangeBillShowsTheCreditNoteItSpendsAndAsksOnlyForTheRest) {
+    Db::saveSettings(Record{{"upiId", "zelmar.surat@okbank"}});
+    Record sale = docs::sale(threeLines, false, "INV-18");
+    const double grand = numberField(sale, "grandTotal");
+    sale["creditNoteNo"] = "CN-3";
+    sale["payments"] = Record::array({Record{{"mode", "Credit note CN-3"}, {"amount", 1000.0}},
+                                      Record{{"mode", "UPI"}, {"amount", grand - 1000}}});
+    const QString rest = QString::number(grand - 1000, 'f', 2);
+    for (const char* format : {"a4", "80mm"}) {
+        SCOPED_TRACE(format);
+        const QString path = make(sale, QStringLiteral("exchange-%1.pdf").arg(format), format);
+        docs::expectInOrder(docs::squeezed(docs::pdfText(path)),
+                            {"Credit note CN-3 Rs. 1000.00", "Paid by UPI Rs. " + rest,
+                             "Scan to pay with any UPI app"});
+        const auto codes =
+            docs::barcodesOnPage(path, 1, QDir(m_dir.path()), 1, 1, ZXing::BarcodeFormat::QRCode);
+        ASSERT_EQ(codes.size(), 1u);
+        const QUrlQuery query{QUrl(QString::fromStdString(codes[0]))};
+        EXPECT_EQ(query.queryItemValue("am"), rest);
+    }
+
+    // A note worth more than the new bill: the difference goes back, and there is nothing to pay.
+    sale["payments"] = Record::array({Record{{"mode", "Credit note CN-3"}, {"amount", grand + 20}},
+                                      Record{{"mode", "Cash"}, {"amount", -20.0}}});
+    const QString back = docs::squeezed(docs::pdfText(make(sale, "exchange-back.pdf", "a4")));
+    EXPECT_TRUE(back.contains("Returned in Cash Rs. 20.00")) << back.toStdString();
+    EXPECT_FALSE(back.contains("Scan to pay"));
+}
+
 // A credit note from the fixture: 0 is one discounted shirt of INV-15 back for an exchange, 1 an
 // inter-state saree refunded in cash.
 Record creditNote(std::size_t index) {
