@@ -243,6 +243,16 @@ bool billField(Report::Sale& s, std::string_view k, Element v, Keeper& keep) {
     } else if (k == "interState") {
         bool inter = false;
         s.interState = !v.get(inter) && inter;
+    } else if (k == "payments") {
+        // Only a bill that spends a credit note has payment lines; the note's come first.
+        simdjson::dom::array payments;
+        if (v.get(payments)) return true;
+        for (Element p : payments) {
+            std::string_view mode;
+            Element amount;
+            if (!p["mode"].get(mode) && mode.starts_with("Credit note") && !p["amount"].get(amount))
+                s.byCreditNote += numberOf(amount);
+        }
     } else if (k == "eway") {
         Object eway;
         if (!v.get(eway)) s.ewayState = keep.of(eway, "toState");
@@ -466,9 +476,18 @@ Report Report::load(const Db::Snapshot& snapshot, QDate from, QDate to) {
     r.m_storage = std::move(storage);
     addUp(r.m_sales, r.m_sums);
     addUp(r.m_creditNotes, r.m_returns);
+    // A bill's total counts under its payment mode, except the part an exchange bill paid with
+    // a credit note, which counts under "Credit note": the modes then say what came in how.
+    static const Field byNote = Field::text("Credit note");
+    std::vector<std::pair<const Field*, double>> paid;
+    paid.reserve(r.m_sales.size());
+    for (const Sale& s : r.m_sales) {
+        paid.emplace_back(&s.paymentMode, s.grandTotal - s.byCreditNote);
+        if (s.byCreditNote != 0) paid.emplace_back(&byNote, s.byCreditNote);
+    }
     r.m_sums.byMode = grouped(
-        r.m_sales, [](const Sale& s) -> const Field& { return s.paymentMode; },
-        [](const Sale& s) { return s.grandTotal; });
+        paid, [](const auto& p) -> const Field& { return *p.first; },
+        [](const auto& p) { return p.second; });
     return r;
 }
 

@@ -109,6 +109,7 @@ public:
         Field invoiceNo, customerName, customerPhone, customerGstin, paymentMode, createdBy;
         Field ewayState;  // the state of the bill's e-way details (toState), null when missing
         double grandTotal = 0, taxable = 0, cgst = 0, sgst = 0, igst = 0, roundOff = 0;
+        double byCreditNote = 0;  // the part an exchange bill paid with a credit note
         bool interState = false;
         std::span<const Item> items;  // held by the report
     };

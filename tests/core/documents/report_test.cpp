@@ -276,6 +276,23 @@ TEST_F(ReportTest, AReturnMadeAtTheCounterComesOffAsItsNoteSays) {
     EXPECT_DOUBLE_EQ(after.netSale(), numberField(bill, "grandTotal"));
 }
 
+// An exchange bill paid partly with a credit note counts that part under "Credit note", so the
+// payment modes say what came in how; they still add up to the total sale.
+TEST_F(ReportTest, TheCreditNotePartOfAnExchangeBillCountsUnderItsOwnMode) {
+    Record exchange = docs::sale({{"Kurta", "L", "", "6109", 1, 1299, 0}}, false, "INV-18");
+    exchange["paymentMode"] = "Cash";
+    exchange["creditNoteNo"] = "CN-1";
+    exchange["payments"] = Record::parse(
+        R"([{"mode": "Credit note CN-1", "amount": 449.0}, {"mode": "Cash", "amount": 850.0}])");
+    saveSale(exchange, "2025-03-12");
+    Record plain = docs::sale({{"Kurta", "M", "", "6109", 1, 799, 0}}, false, "INV-19");
+    plain["paymentMode"] = "Cash";
+    saveSale(plain, "2025-03-13");
+    const Report r = Report::load(march1, march31);
+    EXPECT_EQ(r.byMode(), (Report::Totals{{"Cash", 850 + 799}, {"Credit note", 449}}));
+    EXPECT_DOUBLE_EQ(r.sale(), 1299 + 799);
+}
+
 TEST_F(ReportTest, HsnRowsRoundEachHalfAndSortByCodeThenRateDigits) {
     Record sale = docs::sale({{"A", "", "", "6109", 1, 1, 0}});
     sale["items"] = Record::parse(R"([
