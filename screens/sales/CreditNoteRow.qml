@@ -1,7 +1,7 @@
 // A credit note of the bill: its number and value, its day, pieces and reason, whether it was
-// refunded, used by a later bill or is still a refund due, its "Pay out" and "New bill" actions while due, and
-// delete for the users who may change bills. The Repeater that makes it
-// connects the actions.
+// refunded, used by a later bill or is still a refund due, its print action, "Pay out" and "New
+// bill" while it is due, and delete for the users who may change bills. The Repeater that makes
+// it connects the actions.
 import QtQuick
 import QtQuick.Layouts
 import Zelmar
@@ -17,6 +17,7 @@ Card {
     required property bool due
     required property bool deletable
 
+    signal printAsked()
     signal billAsked()
     signal payoutAsked()
     signal deleteAsked()
@@ -42,6 +43,11 @@ Card {
             }
             MoneyText {
                 text: root.value
+            }
+            IconButton {
+                iconName: "printer"
+                tip: "Print " + root.number
+                onClicked: root.printAsked()
             }
             IconButton {
                 visible: root.deletable

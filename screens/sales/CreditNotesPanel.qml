@@ -41,6 +41,7 @@ Flickable {
             // A card cannot reach this file's ids: its actions are connected here.
             onItemAdded: function (index, item) {
                 const card = item as CreditNoteRow;
+                card.printAsked.connect(() => root.view.printCreditNote(card.index));
                 card.billAsked.connect(() => root.view.billWithCreditNote(card.index));
                 card.payoutAsked.connect(() => root.view.payOut(card.index));
                 card.deleteAsked.connect(() => root.view.deleteCreditNote(card.index));

@@ -67,8 +67,12 @@ bool SaleViewState::canDelete() const {
 }
 
 QString SaleViewState::fileNameOf(const Record& sale) {
+    return documentFileName(QStringLiteral("Bill_"), textField(sale, "invoiceNo"));
+}
+
+QString SaleViewState::documentFileName(const QString& lead, const QString& number) {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
-    QString name = QStringLiteral("Bill_") + textField(sale, "invoiceNo") + QStringLiteral(".pdf");
+    QString name = lead + number + QStringLiteral(".pdf");
     return name.replace(unsafe, QStringLiteral("_"));
 }
 
@@ -199,6 +203,23 @@ void SaleViewState::openReturn() {
         return;
     }
     if (m_returns.open(*stored)) emit returnAsked();
+}
+
+void SaleViewState::printCreditNote(int row) {
+    if (row < 0 || row >= m_notes.rowCount()) return;
+    const Record& note = m_notes.notes()[static_cast<std::size_t>(row)];
+    const QString number = textField(note, "creditNoteNo");
+    m_notePreview.setFileName(documentFileName(QStringLiteral("CreditNote_"), number));
+    // On the UI thread for the same reason as the bill's: the builder reads the live settings.
+    try {
+        m_notePreview.show(pdfs::buildCreditNotePdf(note));
+    } catch (const std::exception& e) {
+        m_notePreview.fail(
+            failureText(e, QStringLiteral("Could not make the credit note's document.")));
+    }
+    ui::push(QStringLiteral("PreviewScreen"),
+             {{QStringLiteral("title"), QStringLiteral("Credit note ") + number},
+              {QStringLiteral("preview"), QVariant::fromValue(&m_notePreview)}});
 }
 
 void SaleViewState::billWithCreditNote(int row) {

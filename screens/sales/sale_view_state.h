@@ -56,6 +56,8 @@ public:
 
     // "Bill_INV-3-15.pdf": every character but A–Z, a–z, 0–9, "_", "." and "-" becomes "_".
     static QString fileNameOf(const Record& sale);
+    // The lead and the number, then ".pdf", with those characters made "_" ("CreditNote_CN-3.pdf").
+    static QString documentFileName(const QString& lead, const QString& number);
 
     // Asks first; on "Yes" the stock goes back, the bill to the recycle bin and the view closes.
     Q_INVOKABLE void deleteBill();
@@ -71,6 +73,8 @@ public:
     // "Return / exchange" (Ctrl+R): the dialog over the bill as stored now; a toast instead when
     // every piece has come back already.
     Q_INVOKABLE void openReturn();
+    // The credit note's document, in the paper of the setting billFormat, on its own page.
+    Q_INVOKABLE void printCreditNote(int row);
     // "New bill" of a refund due: the new-bill screen with the note as its first payment.
     Q_INVOKABLE void billWithCreditNote(int row);
     // "Pay out" of a refund due: asks first, then the customer gets the value back the way the
@@ -94,6 +98,8 @@ private:
     void openExchange(const Record& note);
 
     DocumentPreview m_preview;
+    // The credit note being printed, on a page of its own above this one.
+    DocumentPreview m_notePreview;
     ReturnState m_returns;
     CreditNoteModel m_notes;
     QString m_warning;

@@ -407,7 +407,7 @@ TEST_F(CounterKeys, TheBillViewOpensItsEwayBillFormByKeys) {
 // return dialog on its line, + takes one piece back, Tab reaches "Exchange"; the new bill opens
 // with the credit note as its first payment, the L size at a higher price is scanned, and the
 // bill asks only for the difference. Saved, the first bill lists its credit note as used by the
-// second.
+// second, and the note's document opens and prints from there.
 TEST_F(CounterKeys, ASizeExchangePaysOnlyTheDifference) {
     const auto polo = Db::get(Db::variants, Db::all(Db::variants)[0]["id"].get<std::int64_t>());
     ASSERT_TRUE(polo);
@@ -457,7 +457,7 @@ TEST_F(CounterKeys, ASizeExchangePaysOnlyTheDifference) {
     EXPECT_EQ(fx::stockOf((*polo)["id"].get<std::int64_t>()), 2) << "3, less 2 sold, 1 back";
     EXPECT_EQ(fx::stockOf(large), 1);
 
-    // Back on the first bill, its credit note is spent.
+    // Back on the first bill, its credit note is spent, and prints from its row.
     press(Qt::Key_Escape);
     ASSERT_TRUE(waitFor("SaleViewScreen"));
     ASSERT_EQ(top()->property("title").toString(), QStringLiteral("Bill INV-1"));
@@ -469,6 +469,28 @@ TEST_F(CounterKeys, ASizeExchangePaysOnlyTheDifference) {
     ASSERT_EQ(notes->rowCount(), 1);
     EXPECT_EQ(notes->data(notes->index(0, 0), notes->roleNames().key("status")).toString(),
               QStringLiteral("Used in bill INV-2"));
+    ASSERT_TRUE(tabTo(QStringLiteral("Print CN-1")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor("PreviewScreen"));
+    EXPECT_EQ(top()->property("title").toString(), QStringLiteral("Credit note CN-1"));
+    // Ctrl+P prints the credit note, not the bill under it.
+    QObject* preview = top()->property("preview").value<QObject*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->property("status").toInt() == 2; }));
+    const QString printed = m_dir.filePath(QStringLiteral("note.pdf"));
+    printing::setPrinterChooser([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(printed); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->property("busy").toBool(); }, 10000));
+    printing::setPrinterChooser(nullptr);
+    const QString text = docs::pdfText(printed);
+    EXPECT_TRUE(text.contains(QStringLiteral("CN-1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("INV-1"))) << text.toStdString();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("SaleViewScreen"));
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
