@@ -266,6 +266,14 @@ Report::Sale saleOf(Object o, Keeper& keep) {
     return s;
 }
 
+Report::CreditNote creditNoteOf(Object o, Keeper& keep) {
+    Report::CreditNote n;
+    static_cast<Report::Sale&>(n) = saleOf(o, keep);
+    n.creditNoteNo = keep.of(o, "creditNoteNo");
+    n.invoiceDate = keep.of(o, "invoiceDate");
+    return n;
+}
+
 Report::Purchase purchaseOf(Object o, Keeper& keep) {
     Report::Purchase p;
     p.supplierName = keep.of(o, "supplierName");
@@ -407,7 +415,9 @@ Report Report::load(QDate from, QDate to) {
 
 Report::Bills Report::loadBills(const Db::Snapshot& snapshot, QDate from, QDate to) {
     auto storage = std::make_shared<Storage>();
-    Bills bills{read<Sale>(snapshot, Db::sales, from, to, *storage, saleOf), {}};
+    Bills bills{read<Sale>(snapshot, Db::sales, from, to, *storage, saleOf),
+                read<CreditNote>(snapshot, Db::creditNotes, from, to, *storage, creditNoteOf),
+                {}};
     bills.storage = std::move(storage);
     return bills;
 }

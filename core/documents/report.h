@@ -112,6 +112,11 @@ public:
         bool interState = false;
         std::span<const Item> items;  // held by the report
     };
+    // A credit note reads as the part of a bill it gives back: `invoiceNo` is that bill's number,
+    // the amounts and lines are those returned, and the date is the note's own.
+    struct CreditNote : Sale {
+        Field creditNoteNo, invoiceDate;
+    };
     struct Purchase {
         Field date;
         Field supplierName, billNo, note;
@@ -134,10 +139,11 @@ public:
     // What a report holds besides its record lists: the texts its fields point to and the
     // bills' lines. Shared by copies of a report.
     struct Storage;
-    // The bills alone, read as load reads them, for a document made from nothing else (the
-    // GSTR-1 file); their fields point into the storage, which they keep.
+    // The bills and credit notes alone, read as load reads bills, for a document made from
+    // nothing else (the GSTR-1 file); their fields point into the storage, which they keep.
     struct Bills {
         std::vector<Sale> sales;
+        std::vector<CreditNote> creditNotes;
         std::shared_ptr<const Storage> storage;
     };
     static Bills loadBills(const Db::Snapshot& snapshot, QDate from, QDate to);
