@@ -1,6 +1,8 @@
 // zelmar-service: the shop web service. Serves sync, the shop page, e-mail codes and desktop
 // updates of every shop in its database over HTTP or HTTPS until SIGINT or SIGTERM; `publish`
 // puts a new desktop release into its releases folder.
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -266,16 +268,24 @@ int main(int argc, char** argv) {
         *server, {api, shop, codes},
         {.behindProxy = options.behindProxy, .releases = options.releases, .watch = &watch});
 
+    std::atomic<bool> ended = false;
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&signals, &signal);
+        // The library forgets a stop asked for before it runs its accept loop, and a signal may
+        // come as soon as the line below is out: the stop waits until the loop runs (or ended).
+        while (!server->is_running() && !ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server->stop();
     });
-    stopper.detach();
 
     std::cout << "listening on " << (options.cert.empty() ? "http" : "https") << "://"
               << options.host << ":" << port << std::endl;
     server->listen_after_bind();
+    ended = true;
+    // The stopper is done with the server before it goes: a loop that ended by itself wakes it.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
     // The requests still being served finish before what they use goes away.
     server.reset();
     return 0;

@@ -192,7 +192,7 @@ std::optional<Record> BillDraft::save() {
         sale["payments"] = payments(figures);
     }
     try {
-        return Db::saveSale(sale);
+        return Db::saveSale(std::move(sale));
     } catch (...) {
         // Nothing was stored: the counter must be able to try again with the same lines.
         m_saving = false;

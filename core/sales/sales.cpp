@@ -69,19 +69,25 @@ QString nextInvoiceNo(Txn& txn) {
 
 Record saveSale(Record& sale) {
     // Room for the number and the key, so that adding them copies nothing.
-    Record stored = copyWithRoom(sale, 2, "id");
-    const std::int64_t key = transaction([&](Txn& txn) {
-        stored["invoiceNo"] = utf8(nextInvoiceNo(txn));
-        const auto items = stored.find("items");
-        if (items != stored.end()) changeStockOfLines(txn, *items, -1);
-        const std::int64_t k = put(txn, sales, std::nullopt, stored);
-        if (stored.contains("creditNoteId")) _useCreditNote(txn, stored, k);
-        return k;
-    });
+    Record stored = saveSale(copyWithRoom(sale, 2, "id"));
     // Only a number that was really issued reaches the caller's map.
     sale["invoiceNo"] = stored["invoiceNo"];
-    stored["id"] = key;
     return stored;
+}
+
+Record saveSale(Record&& sale) {
+    if (sale.is_object()) sale.erase("id");
+    const std::int64_t key = transaction([&](Txn& txn) {
+        sale["invoiceNo"] = utf8(nextInvoiceNo(txn));
+        const auto items = sale.find("items");
+        if (items != sale.end()) changeStockOfLines(txn, *items, -1);
+        // The one copy: the transaction's own goes into the file and is gone after it.
+        const std::int64_t k = put(txn, sales, std::nullopt, sale);
+        if (sale.contains("creditNoteId")) _useCreditNote(txn, sale, k);
+        return k;
+    });
+    sale["id"] = key;
+    return std::move(sale);
 }
 
 void deleteSale(const Record& sale) {

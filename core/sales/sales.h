@@ -38,6 +38,9 @@ std::optional<std::int64_t> invoiceSerial(const std::string& invoiceNo, const st
 // same transaction, or is not stored when the note can't be spent (credit_notes.h). The given
 // map gets its `invoiceNo` once the sale is stored; the stored sale is returned with `id`.
 Record saveSale(Record& sale);
+// The same with a map the caller gives up, which becomes the returned sale: a copy fewer. Room
+// for two more members (number and key) keeps it from growing.
+Record saveSale(Record&& sale);
 
 // Puts the stock of a stored sale back and moves the sale to the recycle bin, in one
 // transaction; the credit note an exchange bill spent becomes a refund due again. Throws

@@ -19,29 +19,27 @@
 #include "store/rewrite.h"
 
 using namespace fileio;
+using lines::appendStorePart;
 using lines::fieldValuesOf;
 using lines::fieldValuesOfValue;
 using lines::markerKey;
-using lines::storePart;
 
 namespace {
 
 // Appends the line of one change to `out`; for a new value, gives where its text starts.
 std::size_t appendLine(std::string& out, const Change& change) {
     out += "{\"key\":";
-    out += keyToJson(change.key).dump();
+    appendDump(out, keyToJson(change.key));
     std::size_t valueAt = 0;
     if (change.value) {
-        out += storePart(change.store);
+        appendStorePart(out, change.store);
         out += ",\"value\":";
         valueAt = out.size();
         // Written straight into the line, as dump() writes it, without a text of its own first.
-        nlohmann::detail::serializer<Record> writer(nlohmann::detail::output_adapter<char>(out),
-                                                    ' ');
-        writer.dump(*change.value, false, false, 0);
+        appendDump(out, *change.value);
     } else {
         out += ",\"deleted\":true";
-        out += storePart(change.store);
+        appendStorePart(out, change.store);
     }
     out += "}\n";
     return valueAt;

@@ -12,8 +12,15 @@ namespace lines {
 inline constexpr const char* markerKey = "~txn";
 
 // The part of a line between the key and the value: the store, when it is not the default one.
+inline void appendStorePart(std::string& out, const std::string& store) {
+    if (store.empty()) return;
+    out += ",\"store\":";
+    appendDump(out, store);
+}
 inline std::string storePart(const std::string& store) {
-    return store.empty() ? std::string() : ",\"store\":" + Record(store).dump();
+    std::string part;
+    appendStorePart(part, store);
+    return part;
 }
 
 // The values of the indexed fields (RecordFile::indexedFields(), in that order) in a stored text.

@@ -2,6 +2,7 @@
 // text from outside passes before it is parsed.
 #include "store/record.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -74,6 +75,107 @@ Record negated(const Record& number) {
     if (number.is_number_integer()) return -number.get<std::int64_t>();
     if (number.is_number()) return -number.get<double>();
     return 0;
+}
+
+namespace {
+
+// nlohmann's own writer, for what the fast path leaves to it.
+void appendByNlohmann(std::string& out, const Record& value) {
+    nlohmann::detail::serializer<Record> writer(nlohmann::detail::output_adapter<char>(out), ' ');
+    writer.dump(value, false, false, 0);
+}
+
+template <typename Number>
+void appendNumber(std::string& out, Number n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+}  // namespace
+
+// Whether nlohmann writes the text as it is between its quotes: ASCII without quotes,
+// backslashes or control characters. Escapes, and the UTF-8 check that refuses a broken
+// sequence, stay nlohmann's.
+bool plainText(std::string_view text) {
+    bool plain = true;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        plain &= byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    }
+    return plain;
+}
+
+void appendDump(std::string& out, std::string_view text) {
+    if (!plainText(text)) {
+        appendByNlohmann(out, Record(std::string(text)));
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + 2);
+    char* to = out.data() + at;
+    to[0] = '"';
+    std::memcpy(to + 1, text.data(), text.size());
+    to[text.size() + 1] = '"';
+}
+
+void appendDump(std::string& out, const Record& value) {
+    using Type = Record::value_t;
+    switch (value.type()) {
+        case Type::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [name, member] : value.get_ref<const Record::object_t&>()) {
+                if (!first) out += ',';
+                first = false;
+                appendDump(out, std::string_view(name));
+                out += ':';
+                appendDump(out, member);
+            }
+            out += '}';
+            return;
+        }
+        case Type::array: {
+            out += '[';
+            bool first = true;
+            for (const Record& item : value.get_ref<const Record::array_t&>()) {
+                if (!first) out += ',';
+                first = false;
+                appendDump(out, item);
+            }
+            out += ']';
+            return;
+        }
+        case Type::string:
+            appendDump(out, value.get_ref<const std::string&>());
+            return;
+        case Type::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            return;
+        case Type::null:
+            out += "null";
+            return;
+        case Type::number_integer:
+            appendNumber(out, value.get<std::int64_t>());
+            return;
+        case Type::number_unsigned:
+            appendNumber(out, value.get<std::uint64_t>());
+            return;
+        case Type::number_float: {
+            // nlohmann's shortest form that reads back the same (250.0, 99.5, 1e+20).
+            const double x = value.get<double>();
+            if (!std::isfinite(x)) {
+                out += "null";
+                return;
+            }
+            char digits[64];
+            const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, x);
+            out.append(digits, static_cast<std::size_t>(end - digits));
+            return;
+        }
+        default:
+            appendByNlohmann(out, value);
+    }
 }
 
 QString numberText(const Record& value) {

@@ -34,6 +34,16 @@ double numberField(const Record& record, const char* field, double fallback = 0)
 Record addNumbers(const Record& a, const Record& b);
 Record negated(const Record& number);
 
+// Appends the text that value.dump() writes, byte for byte, made faster: plain text (ASCII
+// without quotes, backslashes or control characters) goes in as it is instead of character by
+// character through nlohmann's escaping, which was most of the time a commit spent writing.
+void appendDump(std::string& out, const Record& value);
+// The same for a text: what Record(text).dump() writes.
+void appendDump(std::string& out, std::string_view text);
+inline void appendDump(std::string& out, const std::string& text) {
+    appendDump(out, std::string_view(text));
+}
+
 // A number as records write it (5, 250.0, 99.5); a text as it is; anything else "".
 QString numberText(const Record& value);
 

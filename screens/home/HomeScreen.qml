@@ -67,9 +67,11 @@ Page {
         width: root.width
     }
 
-    // The desktop's reload key.
+    // The desktop's reload key. Pages under this one keep their shortcuts: only the page on top
+    // may take the keys (Ctrl+R is the bill view's return too).
     Shortcut {
         sequences: ["F5", "Ctrl+R"]
+        enabled: root.StackView.status === StackView.Active
         onActivated: root.reload()
     }
 

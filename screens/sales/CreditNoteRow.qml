@@ -1,5 +1,5 @@
 // A credit note of the bill: its number and value, its day, pieces and reason, whether it was
-// refunded, used by a later bill or is still a refund due, its "New bill" action while due, and
+// refunded, used by a later bill or is still a refund due, its "Pay out" and "New bill" actions while due, and
 // delete for the users who may change bills. The Repeater that makes it
 // connects the actions.
 import QtQuick
@@ -18,6 +18,7 @@ Card {
     required property bool deletable
 
     signal billAsked()
+    signal payoutAsked()
     signal deleteAsked()
 
     implicitHeight: rows.implicitHeight + 24
@@ -68,6 +69,19 @@ Card {
                 color: root.due ? Theme.warn : Theme.muted
                 font.weight: root.due ? Font.DemiBold : Font.Normal
                 wrapMode: Text.WordWrap
+            }
+            PillButton {
+                id: payoutButton
+                visible: root.due
+                text: "Pay out"
+                tonal: true
+                implicitHeight: 34
+                onClicked: root.payoutAsked()
+
+                Tip {
+                    visible: payoutButton.hovered || payoutButton.visualFocus
+                    text: "Give the customer the money of " + root.number
+                }
             }
             PillButton {
                 id: billButton

@@ -42,6 +42,7 @@ Flickable {
             onItemAdded: function (index, item) {
                 const card = item as CreditNoteRow;
                 card.billAsked.connect(() => root.view.billWithCreditNote(card.index));
+                card.payoutAsked.connect(() => root.view.payOut(card.index));
                 card.deleteAsked.connect(() => root.view.deleteCreditNote(card.index));
             }
 

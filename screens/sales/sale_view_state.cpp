@@ -212,6 +212,33 @@ void SaleViewState::billWithCreditNote(int row) {
     openExchange(note);
 }
 
+void SaleViewState::payOut(int row) {
+    if (!canDelete() || row < 0 || row >= m_notes.rowCount()) return;
+    const Record note = m_notes.notes()[static_cast<std::size_t>(row)];
+    const QString paid = textField(m_sale, "paymentMode");
+    const QString mode = paid != Db::exchangeRefund && Db::refundModes().contains(paid)
+                             ? paid
+                             : QStringLiteral("Cash");
+    const QString number = textField(note, "creditNoteNo");
+    const QString value = ui::money(numberField(note, "grandTotal"));
+    QPointer<SaleViewState> self(this);
+    ui::confirm(QStringLiteral("Pay out ") + number + QStringLiteral("?"),
+                value + QStringLiteral(" goes back to the customer by ") + mode +
+                    QStringLiteral(". The credit note then pays for no new bill."),
+                [self, note, mode, number, value](bool yes) {
+                    if (!self || !yes) return;
+                    try {
+                        Db::settleRefund(note, mode);
+                        ui::toast(number + QStringLiteral(": ") + value +
+                                  QStringLiteral(" paid back by ") + mode);
+                    } catch (const std::exception& e) {
+                        ui::toast(QStringLiteral("Could not pay out the credit note: ") +
+                                  failureText(e, QStringLiteral("Try again.")));
+                    }
+                    self->loadNotes();
+                });
+}
+
 void SaleViewState::deleteCreditNote(int row) {
     if (!canDelete() || row < 0 || row >= m_notes.rowCount()) return;
     const Record note = m_notes.notes()[static_cast<std::size_t>(row)];

@@ -73,6 +73,9 @@ public:
     Q_INVOKABLE void openReturn();
     // "New bill" of a refund due: the new-bill screen with the note as its first payment.
     Q_INVOKABLE void billWithCreditNote(int row);
+    // "Pay out" of a refund due: asks first, then the customer gets the value back the way the
+    // bill was paid (cash when that is no way to pay back), and the note pays for no new bill.
+    Q_INVOKABLE void payOut(int row);
     // Asks first; on "Yes" the note goes to the recycle bin and its pieces out of stock again.
     // A note that an exchange bill spent stays, with a message.
     Q_INVOKABLE void deleteCreditNote(int row);

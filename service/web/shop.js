@@ -29,7 +29,6 @@
   const folded = (text) => String(text || '').toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
   const counting = new Intl.NumberFormat('en-IN');
   const pageSize = 24;
-  const firstCards = 8;
   const sorts = ['new', 'price-up', 'price-down', 'name'];
   const cartKey = 'zelmar-cart:' + (base || '/');
 
@@ -43,6 +42,7 @@
   const state = { q: '', c: '', stock: false, sort: 'new', p: null };
   let found = [];
   let shown = 0;
+  let firstCards = 8;
   let listScroll = 0;
   let view = 'loading';
 
@@ -84,6 +84,8 @@
   // other choice is an entry of its own. The browser takes a while to note an address, so while
   // the customer types the results come first and the address a moment later.
   let typed = null;
+  // Looks again whether the end of the list is near the screen (set up with the list's watch).
+  let watchEnd = () => {};
   function go(change, how) {
     // What was typed just before keeps its own entry.
     if (typed !== null && how !== 'type') noteTyped();
@@ -102,6 +104,8 @@
     clearTimeout(typed);
     typed = null;
     note('type', false);
+    // The cards below the first screen were held back while the customer typed.
+    watchEnd();
   }
 
   function note(how, fromList) {
@@ -235,11 +239,22 @@
 
   function drawList() {
     found = matching();
-    shown = 0;
-    $('products').replaceChildren();
     // The frame after a key shows what fits on the screen; the rest of the page follows as the
-    // end of the list comes near.
-    more(firstCards);
+    // end of the list comes near. Cards already in their place stay there untouched, so a key
+    // that leaves the first cards as they were costs the browser no new layout of them.
+    const list = $('products');
+    const first = found.slice(0, firstCards).map(card);
+    first.forEach((item, i) => {
+      if (list.children[i] !== item) list.insertBefore(item, list.children[i] || null);
+    });
+    if (list.children.length > first.length) {
+      const rest = document.createRange();
+      rest.setStart(list, first.length);
+      rest.setEnd(list, list.childNodes.length);
+      rest.deleteContents();
+    }
+    shown = first.length;
+    set($('more-row'), 'hidden', shown >= found.length);
     const all = products.length;
     const number = (n) => counting.format(n);
     const count = found.length === all ? number(all) + (all === 1 ? ' product' : ' products')
@@ -257,6 +272,18 @@
     set($('more-row'), 'hidden', shown >= found.length);
   }
 
+  // The cards that fill the first screen: the columns the grid makes of the width, and the rows
+  // of cards (about as tall as wide, plus their text) the height holds below the search. Read
+  // when the window's size changes, not on a key: asking for it may make the browser lay out.
+  function measureScreen() {
+    const wide = window.innerWidth >= 700;
+    const width = Math.min(window.innerWidth, 1120) - 32;
+    const gap = wide ? 20 : 12;
+    const columns = wide ? Math.max(1, Math.floor((width + gap) / (230 + gap))) : 2;
+    const cardHeight = (width - (columns - 1) * gap) / columns + 110;
+    firstCards = columns * Math.max(1, Math.ceil((window.innerHeight - 200) / cardHeight));
+  }
+
   function photoUrl(product, small) {
     return base + '/shop/photo/' + product.id + (small ? '/small' : '') + '?v=' + encodeURIComponent(product.photo);
   }
@@ -266,7 +293,7 @@
     if (!item) {
       // Loading and sizes first: a picture is chosen as soon as srcset is set.
       const img = el('img', {
-        loading: position < 8 ? 'eager' : 'lazy', decoding: 'async', alt: product.name, width: 320, height: 320,
+        loading: position < firstCards ? 'eager' : 'lazy', decoding: 'async', alt: product.name, width: 320, height: 320,
         sizes: '(min-width: 1120px) 260px, (min-width: 700px) 30vw, 50vw',
         srcset: photoUrl(product, true) + ' 320w, ' + photoUrl(product, false) + ' 480w',
         src: photoUrl(product, true),
@@ -285,7 +312,12 @@
       item = el('li', { className: 'card' + (product.inStock ? '' : ' sold-out') }, [link]);
       cards.set(product.id, item);
     }
-    item.firstChild.href = addressOf({ ...state, p: product.id });
+    // Written only when it changes: every write makes the browser look at the card again.
+    const address = addressOf({ ...state, p: product.id });
+    if (item.address !== address) {
+      item.address = address;
+      item.firstChild.href = address;
+    }
     return item;
   }
 
@@ -457,13 +489,20 @@
     saveCart();
   }
 
+  // While the cart is open the page behind it takes neither focus nor clicks, so Tab stays
+  // in the cart.
+  function showSheet(open) {
+    $('sheet').hidden = !open;
+    for (const behind of [document.querySelector('header'), $('main')]) behind.inert = open;
+  }
+
   function openCart() {
-    $('sheet').hidden = false;
+    showSheet(true);
     $('close-cart').focus();
   }
 
   function closeCart() {
-    $('sheet').hidden = true;
+    showSheet(false);
     $('cart-button').focus();
   }
 
@@ -500,7 +539,7 @@
       cart.clear();
       drawCart();
       $('order-form').reset();
-      $('sheet').hidden = true;
+      showSheet(false);
       drawDone(data, lines, customer);
     } catch (e) {
       formError(e instanceof SyntaxError || e instanceof TypeError
@@ -535,6 +574,8 @@
     $('whatsapp-note').hidden = !number;
     show('done');
     window.scrollTo(0, 0);
+    // The order's button went with the cart: the next step takes the focus.
+    (number ? $('whatsapp') : $('again')).focus();
   }
 
   // --- Wiring ------------------------------------------------------------------------------
@@ -549,14 +590,20 @@
   $('more').addEventListener('click', more);
   if ('IntersectionObserver' in window) {
     const watch = new IntersectionObserver((entries) => {
-      if (!entries.some((e) => e.isIntersecting) || view !== 'catalogue') return;
+      // While the customer types, a key shows the first screen alone: the next key would throw
+      // the rest away at once. It follows when the typing stops.
+      if (!entries.some((e) => e.isIntersecting) || view !== 'catalogue' || typed !== null) return;
       more();
-      // Looked at again, so a row still near the screen brings the next page too.
+      watchEnd();
+    }, { rootMargin: '600px 0px' });
+    // Looked at again, so a row still near the screen brings the next page too.
+    watchEnd = () => {
       watch.unobserve($('more-row'));
       watch.observe($('more-row'));
-    }, { rootMargin: '600px 0px' });
+    };
     watch.observe($('more-row'));
   }
+  window.addEventListener('resize', measureScreen);
   $('detail-add').addEventListener('click', addChosen);
   $('detail-back').addEventListener('click', closeDetail);
   $('missing-back').addEventListener('click', () => go({ p: null }));
@@ -583,6 +630,7 @@
       $('search').focus();
     }
   });
+  measureScreen();
   readAddress();
   load();
 })();

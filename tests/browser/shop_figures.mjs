@@ -42,7 +42,11 @@ document.getElementById('search').addEventListener('input', (e) => {
 </script>`;
 
 // In every page: when the first product shows (the frame after the first .card went in), and
-// for each key typed into #search the time from the key to the frame that shows its result.
+// for each key typed into #search the time from the key to the end of the frame that shows its
+// result. The page answers a key within the key's own task, so the next frame is the one that
+// draws the results: its animation-frame callback is asked for at the key, and a message posted
+// from there arrives once that frame's work is done. (A timer set at the key runs only after
+// that frame, so waiting for a frame from there would measure the frame after it.)
 const probe = () => {
   window.figures = { shown: null, keys: [] };
   const afterFrame = (then) => requestAnimationFrame(() => {
@@ -58,7 +62,7 @@ const probe = () => {
   document.addEventListener('keydown', (e) => {
     if (e.target.id !== 'search') return;
     const start = e.timeStamp;
-    setTimeout(() => afterFrame((t) => window.figures.keys.push(t - start)), 0);
+    afterFrame((t) => window.figures.keys.push(t - start));
   }, true);
 };
 
@@ -66,6 +70,25 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
+// From a trace of the page's main thread: for each key, the work of the task that took the key
+// and of the frame that followed it, which together must fit in a frame.
+function keyWork(trace) {
+  const events = trace.traceEvents;
+  const key = (e) => e.pid + ':' + e.tid;
+  const mains = new Set(events.filter((e) => e.name === 'thread_name' && e.args.name === 'CrRendererMain').map(key));
+  const counts = new Map();
+  for (const e of events) if (mains.has(key(e))) counts.set(key(e), (counts.get(key(e)) || 0) + 1);
+  const main = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+  const spans = events.filter((e) => key(e) === main && e.ph === 'X').sort((a, b) => a.ts - b.ts);
+  const tasks = spans.filter((e) => e.name === 'ThreadControllerImpl::RunTask');
+  const frames = spans.filter((e) => e.name === 'ProxyMain::BeginMainFrame');
+  return spans.filter((e) => e.name === 'EventDispatch' && e.args?.data?.type === 'keydown').map((down) => {
+    const task = tasks.find((t) => t.ts <= down.ts && t.ts + t.dur >= down.ts + down.dur) || down;
+    const frame = frames.find((f) => f.ts >= task.ts + task.dur);
+    return (task.dur + (frame ? frame.dur : 0)) / 1000;
+  });
+}
+
 const kb = (bytes) => (bytes / 1024).toFixed(bytes < 10240 ? 1 : 0) + ' KB';
 const ms = (x) => (x < 10 ? x.toFixed(1) : x.toFixed(0)) + ' ms';
 
@@ -95,14 +118,17 @@ async function measure(browser, root, path, device) {
   await page.waitForLoadState('networkidle');
   const shown = await page.evaluate(() => window.figures.shown);
   await page.locator('#search').focus();
-  for (const key of 'kurta') {
+  // "kurta" narrows the results key by key; taking it back widens them again.
+  await browser.startTracing(page, { categories: ['devtools.timeline', 'cc', 'toplevel'] });
+  for (const key of [...'kurta', ...Array(5).fill('Backspace')]) {
     await page.keyboard.press(key);
     await page.waitForTimeout(120);
   }
+  const work = keyWork(JSON.parse(await browser.stopTracing()));
   const keys = await page.evaluate(() => window.figures.keys);
   const results = await page.locator('.card').count();
   await context.close();
-  return { shown, keys, bytes, results };
+  return { shown, keys, work, bytes, results };
 }
 
 const folder = mkdtempSync(join(tmpdir(), 'zelmar-figures-'));
@@ -141,11 +167,14 @@ try {
     const baseShown = median(base.map((r) => r.shown));
     const keys = page.flatMap((r) => r.keys);
     const baseKeys = base.flatMap((r) => r.keys);
+    const work = page.flatMap((r) => r.work);
+    const baseWork = base.flatMap((r) => r.work);
     const first = page[0].bytes;
     const total = first.catalogue + first.photos + first.files;
     const baseTotal = base[0].bytes.catalogue;
     rows.push(`| ${device.name}: first products on the page | ${ms(shown)} | ${ms(baseShown)}: the baseline's count of the parsed catalogue | ${(shown / baseShown).toFixed(2)} | – |`);
     rows.push(`| ${device.name}: a key typed into the search to the frame that shows the results (median, max of ${keys.length}) | ${ms(median(keys))}, ${ms(Math.max(...keys))} | ${ms(median(baseKeys))}, ${ms(Math.max(...baseKeys))}: the baseline filtering names and writing a count | ${(median(keys) / median(baseKeys)).toFixed(2)} | within a frame (16.7 ms) |`);
+    rows.push(`| ${device.name}: the browser's main-thread work for a key: its task and the frame after it (median, max of ${work.length}) | ${ms(median(work))}, ${ms(Math.max(...work))} | ${ms(median(baseWork))}, ${ms(Math.max(...baseWork))}: the same baseline | ${(median(work) / median(baseWork)).toFixed(2)} | within a frame (16.7 ms) |`);
     rows.push(`| ${device.name}: bytes sent for the first view (page files ${kb(first.files)}, catalogue ${kb(first.catalogue)}, ${first.photoCount} photos ${kb(first.photos)}) | ${kb(total)} | ${kb(baseTotal)}: the baseline's catalogue.json | ${(total / baseTotal).toFixed(2)} | – |`);
   }
   console.log(`catalogue.json: ${catalogue.products.length} products, ${kb(plain.length)} as it is`);

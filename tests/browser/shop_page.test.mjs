@@ -141,8 +141,20 @@ test('a customer finds, chooses and orders; the cart survives a reload; the devi
   assert.equal(await page.locator('#cart-count').textContent(), '3');
   assert.equal(await page.locator('#cart-notice').isVisible(), false);
 
-  await page.locator('#cart-button').click();
+  // Opened from the keyboard, the cart keeps the focus from the page behind it until it is
+  // closed (past its last field Tab goes to the browser's own bar, then back to the cart).
+  await page.locator('#cart-button').focus();
+  await page.keyboard.press('Enter');
   assert.equal(await page.locator('#cart-total').textContent(), '₹3,297.50');
+  const behind = () => page.evaluate(() => ['header', 'main'].some((s) => document.querySelector(s).contains(document.activeElement)));
+  for (let i = 0; i < 14; i++) {
+    await page.keyboard.press('Tab');
+    assert.equal(await behind(), false, 'Tab ' + (i + 1) + ' went to the page behind the cart');
+  }
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#sheet').isVisible(), false);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'cart-button');
+  await page.keyboard.press('Enter');
   // The order form refuses a wrong mobile number before anything is sent.
   await page.fill('#name', 'Asha Rao');
   await page.fill('#phone', '12345');
@@ -155,6 +167,8 @@ test('a customer finds, chooses and orders; the cart survives a reload; the devi
   await page.screenshot({ path: join(shots, 'cart-phone.png') });
   await page.locator('#place-order').click();
   await page.locator('#done').waitFor();
+  // The next step has the focus.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'whatsapp');
   const number = await page.locator('#order-number').textContent();
   assert.match(number, /^W-\d+$/);
   assert.equal(await page.locator('#order-total').textContent(), '₹3,297.50');
@@ -330,7 +344,10 @@ test('a shop of many products shows them a page at a time and searches them all'
   await page.goto(shop.root + '/shop');
   await page.locator('.card').first().waitFor();
   const first = await page.locator('.card').count();
-  assert.ok(first >= 8 && first <= 32, String(first));
+  assert.ok(first <= 32, String(first));
+  // The first cards fill the screen.
+  const lastBottom = await page.locator('.card').last().evaluate((card) => card.getBoundingClientRect().bottom);
+  assert.ok(lastBottom >= 844, String(lastBottom));
   assert.equal(await page.locator('#result-count').textContent(), '150 products');
   // Photos below the fold wait until they come near.
   assert.equal(await page.locator('.card img').first().getAttribute('loading'), 'eager');
@@ -347,6 +364,9 @@ test('a shop of many products shows them a page at a time and searches them all'
   assert.deepEqual(await cardNames(page), ['Cotton Indigo Kurta 100']);
   await page.fill('#search', 'kurta');
   assert.equal(await page.locator('#result-count').textContent(), '15 of 150 products');
+  // Only the first screen is drawn while the customer types; the rest follows once the typing
+  // stops.
+  await page.waitForFunction(() => document.querySelectorAll('.card').length === 15);
   await page.fill('#search', '');
   await photosLoaded(page);
   await page.screenshot({ path: join(shots, 'many-phone.png') });

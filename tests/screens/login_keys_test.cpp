@@ -219,6 +219,29 @@ TEST_F(LoginKeys, YourEmailLeavesLikeLater) {
     }
 }
 
+// The home screen reached through "Later" hides under the next page like any other: its reload
+// keys stay its own.
+TEST_F(LoginKeys, HomeAfterLaterKeepsItsKeysToItself) {
+    logIn();
+    ASSERT_TRUE(waitFor("RecoveryEmailScreen"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("HomeScreen"));
+    Shell::instance().push(QStringLiteral("SalesListScreen"), {});
+    ASSERT_TRUE(waitFor("SalesListScreen"));
+    int homes = 0;
+    for (QQuickItem* item : m_window->findChildren<QQuickItem*>())
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith("HomeScreen_")) {
+            ++homes;
+            EXPECT_FALSE(item->isVisible()) << "a home screen shows under the list";
+        }
+    EXPECT_EQ(homes, 1);
+    const int toasts = Shell::instance().toastSerial();
+    press(Qt::Key_F5);
+    QTest::qWait(50);
+    EXPECT_EQ(Shell::instance().toastSerial(), toasts)
+        << Shell::instance().toastText().toStdString();
+}
+
 TEST_F(LoginKeys, TheLockStaysUntilThePassword) {
     logIn();
     ASSERT_TRUE(waitFor("RecoveryEmailScreen"));

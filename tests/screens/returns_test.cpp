@@ -213,6 +213,35 @@ TEST_F(Returns, AnExchangeBillPaysOnlyTheDifference) {
     EXPECT_EQ(toast(), QStringLiteral("Credit note CN-1 is already used by bill INV-2"));
 }
 
+// A refund due paid out after all: after the question the money goes back the way the bill was
+// paid (UPI here), and the note can no longer pay for a bill; "No" changes nothing.
+TEST_F(Returns, ARefundDueIsPaidOutTheWayTheBillWasPaid) {
+    Navigator shell;
+    SaleViewState view;
+    ASSERT_NO_FATAL_FAILURE(openDialog(view));
+    view.returns()->raise(1);
+    view.returns()->saveExchange();
+    shell.closeLast(QVariant());
+    ASSERT_EQ(column(*view.creditNotes(), "status"), QStringList{QStringLiteral("Refund due")});
+
+    view.payOut(0);
+    shell.answer(false);
+    EXPECT_EQ(column(*view.creditNotes(), "status"), QStringList{QStringLiteral("Refund due")});
+    view.payOut(0);
+    ASSERT_EQ(shell.questions.count(), 1);
+    EXPECT_EQ(shell.questions.at(0).at(1).toString(), QStringLiteral("Pay out CN-1?"));
+    EXPECT_EQ(shell.questions.at(0).at(2).toString(),
+              QStringLiteral("\u20B91,999.00 goes back to the customer by UPI. The credit note "
+                             "then pays for no new bill."));
+    shell.answer(true);
+    EXPECT_EQ(column(*view.creditNotes(), "status"),
+              QStringList{QStringLiteral("Refunded by UPI")});
+    EXPECT_EQ(column(*view.creditNotes(), "due"), QStringList{QStringLiteral("false")});
+    view.billWithCreditNote(0);
+    EXPECT_TRUE(shell.pushes.isEmpty());
+    EXPECT_EQ(fx::stockOf(m_jeans), 5) << "the pair is back in stock either way";
+}
+
 // Two devices returned the same shirts before they synced: the bill view says so once sync
 // brings the other device's note, and lists both notes.
 TEST_F(Returns, TheSamePiecesReturnedOnTwoDevicesAreShown) {

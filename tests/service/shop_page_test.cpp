@@ -608,6 +608,47 @@ TEST_P(ShopPageTest, PhotosComeSmallForTheListAndWholeForTheProduct) {
     EXPECT_EQ(http.Get("/shop/photo/2/small")->status, 404);
 }
 
+// An operator's stop (SIGTERM) ends the service cleanly while request threads are resizing
+// photos, and also when it comes the moment the service says it listens.
+TEST_P(ShopPageTest, StopsCleanlyWhileResizingPhotosAndRightAfterStarting) {
+    RawClient c = client();
+    syncedShop(c);
+    const std::string large = jpegOf(1200, 900).first;
+    Json ops = Json::array();
+    for (int id = 5; id < 15; ++id) {
+        ops.push_back(put("products", id,
+                          {{"name", "Large " + std::to_string(id)}, {"photo", large}},
+                          2 * id + 10));
+        ops.push_back(put("variants", id * 10, variant(id, "M", "", 100, 1), 2 * id + 11));
+    }
+    ASSERT_TRUE(c.sync(password, m_device, m_since, ops).ok());
+    for (int round = 0; round < 6; ++round) {
+        if (round > 0) {
+            ASSERT_TRUE(m_service.start(m_db)) << m_service.output().toStdString();
+        }
+        // A fresh process keeps no renditions: every photo asked for is resized again.
+        std::atomic<bool> stopping = false;
+        std::vector<std::thread> shoppers;
+        for (int t = 0; t < 4; ++t)
+            shoppers.emplace_back([&stopping, t, port = m_service.port()] {
+                httplib::Client http("127.0.0.1", port);
+                http.set_connection_timeout(1);
+                for (int i = 0; !stopping; ++i)
+                    http.Get("/shop/photo/" + std::to_string(5 + (i + t) % 10) +
+                             (i % 2 ? "/small" : ""));
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + 40 * round));
+        stopCleanly();
+        stopping = true;
+        for (auto& s : shoppers)
+            s.join();
+    }
+    for (int round = 0; round < 30; ++round) {
+        ASSERT_TRUE(m_service.start(m_db)) << m_service.output().toStdString();
+        stopCleanly();
+    }
+}
+
 TEST_P(ShopPageTest, ThePageIsServedAtEveryShopRootWithAStrictPolicy) {
     httplib::Client http("127.0.0.1", m_service.port());
     for (const char* path : {"/shop", "/s/sharma-textiles/shop"}) {

@@ -66,6 +66,12 @@ protected:
         m_db = *db;
         ASSERT_TRUE(m_service.start(m_db)) << m_service.output().toStdString();
     }
+    // Every test ends with a clean stop of its service.
+    void TearDown() override { stopCleanly(); }
+
+    void stopCleanly() {
+        if (const auto problem = m_service.stop()) ADD_FAILURE() << *problem;
+    }
 
     QTemporaryDir m_dir;
     QString m_db;

@@ -51,13 +51,22 @@ public:
         return m_port > 0;
     }
 
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning) return;
+    // Stops the service as its operator does (SIGTERM); what went wrong when it then crashed,
+    // ended with an error or hung, since a fault at shutdown shows nowhere else.
+    std::optional<std::string> stop() {
+        if (m_process.state() == QProcess::NotRunning) return std::nullopt;
         m_process.terminate();
         if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
+            return "the service did not stop within 10 s of SIGTERM\n" + output().toStdString();
         }
+        const bool crashed = m_process.exitStatus() == QProcess::CrashExit;
+        if (!crashed && m_process.exitCode() == 0) return std::nullopt;
+        return "the service " +
+               (crashed ? std::string("crashed")
+                        : "ended with exit code " + std::to_string(m_process.exitCode())) +
+               " after SIGTERM\n" + output().toStdString();
     }
 
     bool running() const { return m_process.state() == QProcess::Running; }

@@ -47,6 +47,28 @@ Record rec(std::initializer_list<std::pair<const char*, Record>> fields) {
     return r;
 }
 
+// JSON texts of values whose written form is easy to get wrong, by what they try.
+const std::vector<std::pair<const char*, std::string>>& valueTexts() {
+    static const std::vector<std::pair<const char*, std::string>> values{
+        {"whole and real", R"({"a":5,"b":5.0,"c":-3,"d":0.1,"e":1.5e300})"},
+        {"signed zero", R"({"a":-0,"b":-0.0,"c":[-0,0]})"},
+        {"minus zero in texts", R"({"a":"x:-0","b":"[-0]","c":"2025-03-05","d":-0.5})"},
+        {"real forms", R"({"a":1E2,"b":1.50,"c":0.1e1,"d":1e-400,"e":5e-324})"},
+        {"past int64", R"({"a":18446744073709551615,"b":9223372036854775808})"},
+        {"past uint64", R"({"a":123456789012345678901})"},
+        {"escapes", R"({"a":"\u00e9\/\u0041","b":"tab\tline\n\u001f\u0000","c":"\ud83d\ude00"})"},
+        {"raw text", "{\"a\":\"Kurta \xe0\xa4\x95\xe0\xa5\x81\xe0\xa4\xb0\",\"b\":\"\x7f\"}"},
+        {"quotes and backslashes", R"({"a \"b\"":"c:\\d","":"","\\":["\""]})"},
+        {"repeated name", R"({"a":1,"b":2,"a":3})"},
+        {"spaces", "{ \"a\" : [ 1 , 2 ] ,\t\"b\" : { } }"},
+        {"nesting", R"({"a":[[[]],[{"b":[null,true,false]}]],"c":{}})"},
+        {"not a map", R"([1,"two",3.0])"},
+        {"text", R"("just text")"},
+        {"money", R"({"price":1299.0,"tax":64.95,"total":0.07,"rate":12,"qty":-2.5})"},
+    };
+    return values;
+}
+
 }  // namespace
 
 using DbFileTest = FreshDb;
@@ -309,21 +331,7 @@ bool sameTyped(const Record& a, const Record& b) {
 // Each line is read as nlohmann::json reads it, whichever reader takes it, and a rewrite writes
 // what nlohmann::json writes for it.
 TEST_F(DbFileTest, ReadsAndRewritesEveryValueAsNlohmannJsonDoes) {
-    const std::vector<std::pair<const char*, std::string>> values{
-        {"whole and real", R"({"a":5,"b":5.0,"c":-3,"d":0.1,"e":1.5e300})"},
-        {"signed zero", R"({"a":-0,"b":-0.0,"c":[-0,0]})"},
-        {"minus zero in texts", R"({"a":"x:-0","b":"[-0]","c":"2025-03-05","d":-0.5})"},
-        {"real forms", R"({"a":1E2,"b":1.50,"c":0.1e1,"d":1e-400,"e":5e-324})"},
-        {"past int64", R"({"a":18446744073709551615,"b":9223372036854775808})"},
-        {"past uint64", R"({"a":123456789012345678901})"},
-        {"escapes", R"({"a":"\u00e9\/\u0041","b":"tab\tline\n\u001f\u0000","c":"\ud83d\ude00"})"},
-        {"raw text", "{\"a\":\"Kurta \xe0\xa4\x95\xe0\xa5\x81\xe0\xa4\xb0\",\"b\":\"\x7f\"}"},
-        {"repeated name", R"({"a":1,"b":2,"a":3})"},
-        {"spaces", "{ \"a\" : [ 1 , 2 ] ,\t\"b\" : { } }"},
-        {"nesting", R"({"a":[[[]],[{"b":[null,true,false]}]],"c":{}})"},
-        {"not a map", R"([1,"two",3.0])"},
-        {"text", R"("just text")"},
-    };
+    const auto& values = valueTexts();
     const std::vector<std::pair<const char*, std::string>> shapes{
         {"usual", R"({"key":K,"store":"s","value":V})"},
         {"reordered", R"({"value":V,"store":"s","key":K})"},
@@ -362,6 +370,27 @@ TEST_F(DbFileTest, ReadsAndRewritesEveryValueAsNlohmannJsonDoes) {
     for (const auto& [k, what] : expected)
         want << QString::fromStdString("{\"key\":" + std::to_string(k) +
                                        ",\"store\":\"s\",\"value\":" + what.second.dump() + "}");
+    EXPECT_EQ(lines(path()), want);
+}
+
+// A commit writes each value, its key and its store as nlohmann::json's dump() does, byte for
+// byte: a rewrite copies committed texts as they are, trusting them to be in that form.
+TEST_F(DbFileTest, CommitsWriteEveryValueAsNlohmannJsonDoes) {
+    std::vector<Change> changes;
+    const std::vector<std::string> stores{"s", "st\"o\\re", "\xe0\xa4\x95"};
+    std::int64_t n = 0;
+    for (const auto& [name, text] : valueTexts())
+        changes.push_back(
+            {stores[static_cast<std::size_t>(n) % stores.size()], Key{++n}, Record::parse(text)});
+    changes.push_back({"s", Key{std::string("k\"\x01\xc3\xa9")}, Record::parse("[1.5]")});
+    for (const Change& change : changes)
+        Db::file().commit({change});
+
+    QStringList want{R"({"version":1,"zelmar":1})"};
+    for (const Change& change : changes)
+        want << QString::fromStdString("{\"key\":" + keyToJson(change.key).dump() +
+                                       ",\"store\":" + Record(change.store).dump() +
+                                       ",\"value\":" + change.value->dump() + "}");
     EXPECT_EQ(lines(path()), want);
 }
 
