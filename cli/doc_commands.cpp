@@ -20,7 +20,7 @@
 namespace cli {
 
 const char* const docUsage =
-    "       zelmar-cli invoice DB INVOICE_NO [--format a4|80mm|58mm] -o FILE.pdf\n"
+    "       zelmar-cli invoice DB INVOICE_NO|CREDIT_NOTE_NO [--format a4|80mm|58mm] -o FILE.pdf\n"
     "       zelmar-cli labels DB --barcode CODE[:COPIES]... -o FILE.pdf\n"
     "       zelmar-cli report DB --from YYYY-MM-DD --to YYYY-MM-DD (--pdf FILE | --xlsx FILE)\n"
     "       zelmar-cli eway DB INVOICE_NO (--json FILE | --xlsx FILE)\n"
@@ -124,15 +124,22 @@ int invoice(const std::vector<std::string>& args, std::ostream& out) {
     if (format && *format != "a4" && *format != "80mm" && *format != "58mm")
         throw Failure{"The format is a4, 80mm or 58mm, not " + *format};
     openDatabase(o.positional[0]);
-    const Record sale = billNumbered(o.positional[1]);
+    // A credit note prints on the bill's layout, found by its own number.
+    const auto notes =
+        Db::all(Db::creditNotes, Db::Filter::equals("creditNoteNo", Record(o.positional[1])));
+    const bool note = !notes.empty();
+    const Record doc = note ? notes.front() : billNumbered(o.positional[1]);
     QByteArray pdf;
     try {
         if (!format)
-            pdf = pdfs::buildInvoicePdf(sale);
+            pdf = note ? pdfs::buildCreditNotePdf(doc) : pdfs::buildInvoicePdf(doc);
         else if (*format == "a4")
-            pdf = pdfs::a4Invoice(sale, Db::settings());
+            pdf = note ? pdfs::a4CreditNote(doc, Db::settings())
+                       : pdfs::a4Invoice(doc, Db::settings());
+        else if (const double width = *format == "58mm" ? 58 : 80; note)
+            pdf = pdfs::rollCreditNote(doc, Db::settings(), width);
         else
-            pdf = pdfs::rollInvoice(sale, Db::settings(), *format == "58mm" ? 58 : 80);
+            pdf = pdfs::rollInvoice(doc, Db::settings(), width);
     } catch (const UserError& e) {
         throw Failure{e.what()};
     }

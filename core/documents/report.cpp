@@ -213,64 +213,89 @@ Report::Item itemOf(Object item, Keeper& keep) {
     return line;
 }
 
-// The date is read by the caller; the lines go to the keeper's list.
+// One field of a bill into `s`, or false when a bill has no such field. A credit note is read
+// the same, as the part of a bill it gives back. The lines go to the keeper's list.
+bool billField(Report::Sale& s, std::string_view k, Element v, Keeper& keep) {
+    if (k == "invoiceNo") {
+        s.invoiceNo = keep.of(v);
+    } else if (k == "customerName") {
+        s.customerName = keep.of(v);
+    } else if (k == "customerPhone") {
+        s.customerPhone = keep.of(v);
+    } else if (k == "customerGstin") {
+        s.customerGstin = keep.of(v);
+    } else if (k == "paymentMode") {
+        s.paymentMode = keep.of(v);
+    } else if (k == "createdBy") {
+        s.createdBy = keep.of(v);
+    } else if (k == "grandTotal") {
+        s.grandTotal = numberOf(v);
+    } else if (k == "taxable") {
+        s.taxable = numberOf(v);
+    } else if (k == "cgst") {
+        s.cgst = numberOf(v);
+    } else if (k == "sgst") {
+        s.sgst = numberOf(v);
+    } else if (k == "igst") {
+        s.igst = numberOf(v);
+    } else if (k == "roundOff") {
+        s.roundOff = numberOf(v);
+    } else if (k == "interState") {
+        bool inter = false;
+        s.interState = !v.get(inter) && inter;
+    } else if (k == "payments") {
+        // Only a bill that spends a credit note has payment lines; the note's come first.
+        simdjson::dom::array payments;
+        if (v.get(payments)) return true;
+        for (Element p : payments) {
+            std::string_view mode;
+            Element amount;
+            if (!p["mode"].get(mode) && mode.starts_with("Credit note") && !p["amount"].get(amount))
+                s.byCreditNote += numberOf(amount);
+        }
+    } else if (k == "eway") {
+        Object eway;
+        if (!v.get(eway)) s.ewayState = keep.of(eway, "toState");
+    } else if (k == "items") {
+        simdjson::dom::array items;
+        if (v.get(items)) return true;
+        const std::span<Report::Item> lines = keep.lines(items.size());
+        std::size_t at = 0;
+        for (Element e : items) {
+            Object item;
+            // A line that is not a map is a line of nothing.
+            if (!e.get(item)) lines[at] = itemOf(item, keep);
+            ++at;
+        }
+        s.items = lines;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The date is read by the caller.
 Report::Sale saleOf(Object o, Keeper& keep) {
     Report::Sale s;
-    for (const auto field : o) {
-        const std::string_view k = field.key;
-        const Element v = field.value;
-        if (k == "invoiceNo") {
-            s.invoiceNo = keep.of(v);
-        } else if (k == "customerName") {
-            s.customerName = keep.of(v);
-        } else if (k == "customerPhone") {
-            s.customerPhone = keep.of(v);
-        } else if (k == "customerGstin") {
-            s.customerGstin = keep.of(v);
-        } else if (k == "paymentMode") {
-            s.paymentMode = keep.of(v);
-        } else if (k == "createdBy") {
-            s.createdBy = keep.of(v);
-        } else if (k == "grandTotal") {
-            s.grandTotal = numberOf(v);
-        } else if (k == "taxable") {
-            s.taxable = numberOf(v);
-        } else if (k == "cgst") {
-            s.cgst = numberOf(v);
-        } else if (k == "sgst") {
-            s.sgst = numberOf(v);
-        } else if (k == "igst") {
-            s.igst = numberOf(v);
-        } else if (k == "roundOff") {
-            s.roundOff = numberOf(v);
-        } else if (k == "interState") {
-            bool inter = false;
-            s.interState = !v.get(inter) && inter;
-        } else if (k == "eway") {
-            Object eway;
-            if (!v.get(eway)) s.ewayState = keep.of(eway, "toState");
-        } else if (k == "items") {
-            simdjson::dom::array items;
-            if (v.get(items)) continue;
-            const std::span<Report::Item> lines = keep.lines(items.size());
-            std::size_t at = 0;
-            for (Element e : items) {
-                Object item;
-                // A line that is not a map is a line of nothing.
-                if (!e.get(item)) lines[at] = itemOf(item, keep);
-                ++at;
-            }
-            s.items = lines;
-        }
-    }
+    for (const auto field : o)
+        billField(s, field.key, field.value, keep);
     return s;
 }
 
 Report::CreditNote creditNoteOf(Object o, Keeper& keep) {
     Report::CreditNote n;
-    static_cast<Report::Sale&>(n) = saleOf(o, keep);
-    n.creditNoteNo = keep.of(o, "creditNoteNo");
-    n.invoiceDate = keep.of(o, "invoiceDate");
+    for (const auto field : o) {
+        const std::string_view k = field.key;
+        if (billField(n, k, field.value, keep)) continue;
+        if (k == "creditNoteNo")
+            n.creditNoteNo = keep.of(field.value);
+        else if (k == "invoiceDate")
+            n.invoiceDate = keep.of(field.value);
+        else if (k == "reason")
+            n.reason = keep.of(field.value);
+        else if (k == "refundMode")
+            n.refundMode = keep.of(field.value);
+    }
     return n;
 }
 
@@ -413,6 +438,26 @@ Report Report::load(QDate from, QDate to) {
     return load(*Db::snapshot(), from, to);
 }
 
+namespace {
+
+// The sums every figure and export asks for, in one pass over the bills or the credit notes.
+template <typename Sums, typename T>
+void addUp(const std::vector<T>& bills, Sums& sums) {
+    double cost = 0;
+    for (const Report::Sale& bill : bills) {
+        sums.sale += bill.grandTotal;
+        sums.taxable += bill.taxable;
+        sums.cgst += bill.cgst;
+        sums.sgst += bill.sgst;
+        sums.igst += bill.igst;
+        for (const Report::Item& item : bill.items)
+            cost += item.costPrice * item.qty.number();
+    }
+    sums.cost = gst::r2(cost);
+}
+
+}  // namespace
+
 Report::Bills Report::loadBills(const Db::Snapshot& snapshot, QDate from, QDate to) {
     auto storage = std::make_shared<Storage>();
     Bills bills{read<Sale>(snapshot, Db::sales, from, to, *storage, saleOf),
@@ -426,26 +471,25 @@ Report Report::load(const Db::Snapshot& snapshot, QDate from, QDate to) {
     Report r(from, to);
     auto storage = std::make_shared<Storage>();
     r.m_sales = read<Sale>(snapshot, Db::sales, from, to, *storage, saleOf);
+    r.m_creditNotes = read<CreditNote>(snapshot, Db::creditNotes, from, to, *storage, creditNoteOf);
     r.m_purchases = read<Purchase>(snapshot, Db::purchases, from, to, *storage, purchaseOf);
     r.m_expenses = read<Spending>(snapshot, Db::expenses, from, to, *storage, spendingOf);
     r.m_general = read<Spending>(snapshot, Db::general, from, to, *storage, spendingOf);
     r.m_storage = std::move(storage);
-    // The sums of the bills, which every figure and export asks for, in one pass.
-    Sums& sums = r.m_sums;
-    double cost = 0;
-    for (const Sale& sale : r.m_sales) {
-        sums.sale += sale.grandTotal;
-        sums.taxable += sale.taxable;
-        sums.cgst += sale.cgst;
-        sums.sgst += sale.sgst;
-        sums.igst += sale.igst;
-        for (const Item& item : sale.items)
-            cost += item.costPrice * item.qty.number();
+    addUp(r.m_sales, r.m_sums);
+    addUp(r.m_creditNotes, r.m_returns);
+    // A bill's total counts under its payment mode, except the part an exchange bill paid with
+    // a credit note, which counts under "Credit note": the modes then say what came in how.
+    static const Field byNote = Field::text("Credit note");
+    std::vector<std::pair<const Field*, double>> paid;
+    paid.reserve(r.m_sales.size());
+    for (const Sale& s : r.m_sales) {
+        paid.emplace_back(&s.paymentMode, s.grandTotal - s.byCreditNote);
+        if (s.byCreditNote != 0) paid.emplace_back(&byNote, s.byCreditNote);
     }
-    sums.cost = gst::r2(cost);
-    sums.byMode = grouped(
-        r.m_sales, [](const Sale& s) -> const Field& { return s.paymentMode; },
-        [](const Sale& s) { return s.grandTotal; });
+    r.m_sums.byMode = grouped(
+        paid, [](const auto& p) -> const Field& { return *p.first; },
+        [](const auto& p) { return p.second; });
     return r;
 }
 
@@ -476,7 +520,37 @@ double Report::inputGst() const {
                    sumOf(m_general, [](const Spending& g) { return g.gst; }));
 }
 double Report::gstPayable() const {
-    return gst::r2(outputGst() - inputGst());
+    return gst::r2(outputGst() - returnGst() - inputGst());
+}
+double Report::returns() const {
+    return m_returns.sale;
+}
+double Report::returnTaxable() const {
+    return m_returns.taxable;
+}
+double Report::returnCgst() const {
+    return m_returns.cgst;
+}
+double Report::returnSgst() const {
+    return m_returns.sgst;
+}
+double Report::returnIgst() const {
+    return m_returns.igst;
+}
+double Report::returnGst() const {
+    return gst::r2(returnCgst() + returnSgst() + returnIgst());
+}
+double Report::returnCost() const {
+    return m_returns.cost;
+}
+double Report::returnMargin() const {
+    return gst::r2(returnTaxable() - returnCost());
+}
+double Report::netSale() const {
+    return gst::r2(sale() - returns());
+}
+double Report::netTaxable() const {
+    return gst::r2(saleTaxable() - returnTaxable());
 }
 double Report::purchase() const {
     return sumOf(m_purchases, [](const Purchase& p) { return p.total; });
@@ -503,7 +577,7 @@ double Report::cost() const {
     return m_sums.cost;
 }
 double Report::grossProfit() const {
-    return gst::r2(saleTaxable() - cost());
+    return gst::r2(saleTaxable() - cost() - returnMargin());
 }
 double Report::netProfit() const {
     return gst::r2(grossProfit() - expense() - generalTotal());
@@ -619,18 +693,76 @@ QString Report::fileName() const {
            english().toString(m_to, QStringLiteral("ddMMMyy"));
 }
 
+double Report::RateRow::netTaxable() const {
+    return gst::r2(soldTaxable - returnedTaxable);
+}
+double Report::RateRow::netTax() const {
+    return gst::r2(soldTax - returnedTax);
+}
+
+std::vector<Report::RateRow> Report::netByRate() const {
+    std::vector<RateRow> rows;
+    // Few rates: found by their number, 0.0 and -0.0 being one.
+    std::vector<double> rates;
+    const auto rowOf = [&](const Item& item) -> RateRow& {
+        const double rate = item.gstRate.number() + 0.0;
+        const auto at = std::find(rates.begin(), rates.end(), rate);
+        if (at != rates.end()) return rows[static_cast<std::size_t>(at - rates.begin())];
+        rates.push_back(rate);
+        rows.push_back(RateRow{item.gstRate.record()});
+        return rows.back();
+    };
+    for (const Sale& s : m_sales) {
+        for (const Item& item : s.items) {
+            RateRow& row = rowOf(item);
+            row.soldTaxable = gst::r2(row.soldTaxable + item.taxable);
+            row.soldTax = gst::r2(row.soldTax + item.tax);
+        }
+    }
+    for (const CreditNote& n : m_creditNotes) {
+        for (const Item& item : n.items) {
+            RateRow& row = rowOf(item);
+            row.returnedTaxable = gst::r2(row.returnedTaxable + item.taxable);
+            row.returnedTax = gst::r2(row.returnedTax + item.tax);
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const RateRow& a, const RateRow& b) {
+        return Report::d(a.rate) < Report::d(b.rate);
+    });
+    return rows;
+}
+
 std::vector<Report::SummaryRow> Report::summaryRows() const {
     const QString indent = QStringLiteral("   ");
+    // The credit-note lines show only in a period that has credit notes, so that a period
+    // without returns reads as it always has.
+    const bool returned = !m_creditNotes.empty();
     std::vector<SummaryRow> rows{{"Sale bills", bills()},
                                  {"Total sale (incl. GST)", gst::r2(sale())}};
     for (const auto& [mode, amount] : byMode())
         rows.push_back({indent + mode, gst::r2(amount)});
+    if (returned) {
+        rows.push_back({"Credit notes", static_cast<int>(m_creditNotes.size())});
+        rows.push_back({"Returns (credit notes, incl. GST)", gst::r2(returns())});
+        rows.push_back({"Net sale (incl. GST)", netSale()});
+    }
     rows.push_back({"Taxable value of sales", gst::r2(saleTaxable())});
+    if (returned) {
+        rows.push_back({"Taxable value of returns", gst::r2(returnTaxable())});
+        rows.push_back({"Net taxable value", netTaxable()});
+    }
     rows.push_back({"CGST collected", gst::r2(cgst())});
     rows.push_back({"SGST collected", gst::r2(sgst())});
     rows.push_back({"IGST collected", gst::r2(igst())});
+    if (returned) {
+        rows.push_back({"CGST on returns", gst::r2(returnCgst())});
+        rows.push_back({"SGST on returns", gst::r2(returnSgst())});
+        rows.push_back({"IGST on returns", gst::r2(returnIgst())});
+    }
     rows.push_back({"GST paid on purchases (input)", inputGst()});
-    rows.push_back({"Approx. GST payable (output - input)", gstPayable()});
+    rows.push_back({returned ? "Approx. GST payable (output - returns - input)"
+                             : "Approx. GST payable (output - input)",
+                    gstPayable()});
     rows.push_back({"Purchase", gst::r2(purchase())});
     rows.push_back({"Due to suppliers", purchaseDue()});
     rows.push_back({"Expense", gst::r2(expense())});
@@ -638,6 +770,7 @@ std::vector<Report::SummaryRow> Report::summaryRows() const {
         rows.push_back({indent + category, gst::r2(amount)});
     rows.push_back({"General purchase", gst::r2(generalTotal())});
     rows.push_back({"Cost of goods sold", cost()});
+    if (returned) rows.push_back({"Margin of returned pieces", returnMargin()});
     rows.push_back({"Gross profit (estimate)", grossProfit()});
     rows.push_back({"Net profit after expenses (estimate)", netProfit()});
     return rows;

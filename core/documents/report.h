@@ -1,7 +1,7 @@
-// Report: the figures of one period of days (sales, GST collected and paid, purchases,
-// expenses, profit estimates) computed from the saved records as they stood when it was read
-// (the bills' sums once, the rest on every call), and its exports as an A4 PDF and a
-// seven-sheet spreadsheet.
+// Report: the figures of one period of days (sales and the credit notes that give part of them
+// back, GST collected and paid, purchases, expenses, profit estimates) computed from the saved
+// records as they stood when it was read (the bills' sums once, the rest on every call), and its
+// exports as an A4 PDF and a nine-sheet spreadsheet.
 //
 // A report keeps of each record only the fields its figures and exports read, taken straight
 // from the stored text into a few blocks of its own (no allocation per field or per bill): a
@@ -109,13 +109,14 @@ public:
         Field invoiceNo, customerName, customerPhone, customerGstin, paymentMode, createdBy;
         Field ewayState;  // the state of the bill's e-way details (toState), null when missing
         double grandTotal = 0, taxable = 0, cgst = 0, sgst = 0, igst = 0, roundOff = 0;
+        double byCreditNote = 0;  // the part an exchange bill paid with a credit note
         bool interState = false;
         std::span<const Item> items;  // held by the report
     };
     // A credit note reads as the part of a bill it gives back: `invoiceNo` is that bill's number,
     // the amounts and lines are those returned, and the date is the note's own.
     struct CreditNote : Sale {
-        Field creditNoteNo, invoiceDate;
+        Field creditNoteNo, invoiceDate, reason, refundMode;
     };
     struct Purchase {
         Field date;
@@ -129,8 +130,8 @@ public:
         double amount = 0, gst = 0;
     };
 
-    // Reads the sales, purchases, expenses and general purchases dated from `from` to `to`,
-    // both days included, each ordered by date and then by key.
+    // Reads the sales, credit notes, purchases, expenses and general purchases dated from `from`
+    // to `to`, both days included, each ordered by date and then by key.
     static Report load(QDate from, QDate to);
     // The same read from a snapshot, so that it may run on another thread while the counter
     // goes on writing.
@@ -151,6 +152,7 @@ public:
     QDate from() const { return m_from; }
     QDate to() const { return m_to; }
     const std::vector<Sale>& sales() const { return m_sales; }
+    const std::vector<CreditNote>& creditNotes() const { return m_creditNotes; }
     const std::vector<Purchase>& purchases() const { return m_purchases; }
     const std::vector<Spending>& expenses() const { return m_expenses; }
     const std::vector<Spending>& general() const { return m_general; }
@@ -165,7 +167,22 @@ public:
     double igst() const;
     double outputGst() const;
     double inputGst() const;
+    // Output GST less the GST given back on credit notes, less the input GST.
     double gstPayable() const;
+
+    // What the period's credit notes gave back: their value, taxable value and GST, the cost of
+    // the returned pieces (back in stock) and so the margin those pieces no longer earn.
+    double returns() const;
+    double returnTaxable() const;
+    double returnCgst() const;
+    double returnSgst() const;
+    double returnIgst() const;
+    double returnGst() const;
+    double returnCost() const;
+    double returnMargin() const;
+    // The sale and its taxable value less the returns.
+    double netSale() const;
+    double netTaxable() const;
     double purchase() const;
     double purchaseDue() const;
     double expense() const;
@@ -174,6 +191,7 @@ public:
     Totals expenseByCategory() const;
     Totals byMode() const;
     double cost() const;
+    // The sales' taxable value less their cost, less the returned pieces' margin.
     double grossProfit() const;
     double netProfit() const;
     // The ten item names sold most, by quantity, highest first.
@@ -187,6 +205,16 @@ public:
     };
     // One row per HSN code and GST rate, sorted by the code followed by the rate's digits.
     std::vector<HsnRow> hsnSummary() const;
+
+    struct RateRow {
+        Record rate;  // as the lines hold it
+        double soldTaxable = 0, soldTax = 0, returnedTaxable = 0, returnedTax = 0;
+        double netTaxable() const;
+        double netTax() const;
+    };
+    // The taxable value and GST of the sold and the returned lines by GST rate, lowest rate
+    // first; each running value is rounded after each addition, as in the HSN rows.
+    std::vector<RateRow> netByRate() const;
 
     // 01 Mar 2025 to 31 Mar 2025.
     QString period() const;
@@ -223,7 +251,7 @@ public:
 private:
     Report(QDate from, QDate to) : m_from(from), m_to(to) {}
 
-    // The bills' sums, made once when the report is read.
+    // The sums of bills or of credit notes, made once when the report is read.
     struct Sums {
         double sale = 0, taxable = 0, cgst = 0, sgst = 0, igst = 0, cost = 0;
         Totals byMode;
@@ -231,8 +259,9 @@ private:
 
     QDate m_from, m_to;
     std::shared_ptr<const Storage> m_storage;
-    Sums m_sums;
+    Sums m_sums, m_returns;
     std::vector<Sale> m_sales;
+    std::vector<CreditNote> m_creditNotes;
     std::vector<Purchase> m_purchases;
     std::vector<Spending> m_expenses, m_general;
 };

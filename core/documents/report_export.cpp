@@ -1,8 +1,9 @@
 // The report's spreadsheet. It reads only the Report's records and getters and the shop name
-// and GSTIN; it never touches the stores. The long sheets (the bills and their lines) are written
-// straight from the report's fields as the writer reaches them.
+// and GSTIN; it never touches the stores. The long sheets (the bills, the credit notes and their
+// lines) are written straight from the report's fields as the writer reaches them.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <numeric>
 
 #include "documents/report.h"
@@ -35,6 +36,59 @@ void put(xlsx::Cells& cells, const Report::Field& value) {
             return cells.value(value.record());
     }
 }
+
+// "Total", `empty` cells left out, then the amounts rounded to paise.
+void totalRow(xlsx::Cells& cells, int empty, std::initializer_list<double> amounts) {
+    cells.text("Total");
+    for (int c = 0; c < empty; ++c)
+        cells.skip();
+    for (const double v : amounts)
+        cells.real(gst::r2(v));
+}
+
+// The lines of every bill (or credit note) one row each, bills in period order: a row's bill is
+// found from where each bill's lines start among all the lines.
+class LineRows {
+public:
+    template <typename T, typename N>
+    LineRows(const std::vector<T>& bills, N number) {
+        m_firstLine.reserve(bills.size() + 1);
+        m_firstLine.push_back(0);
+        m_bills.reserve(bills.size());
+        for (const T& bill : bills) {
+            m_bills.push_back(&bill);
+            m_numbers.push_back(&number(bill));
+            m_firstLine.push_back(m_firstLine.back() +
+                                  static_cast<std::uint32_t>(bill.items.size()));
+        }
+    }
+    std::size_t count() const { return m_firstLine.back(); }
+    void write(std::size_t i, xlsx::Cells& cells) const {
+        const auto bill =
+            static_cast<std::size_t>(std::upper_bound(m_firstLine.begin(), m_firstLine.end(),
+                                                      static_cast<std::uint32_t>(i)) -
+                                     m_firstLine.begin() - 1);
+        const Report::Sale& s = *m_bills[bill];
+        const Report::Item& item = s.items[i - m_firstLine[bill]];
+        cells.text(dayOf(s.date));
+        put(cells, *m_numbers[bill]);
+        put(cells, item.name);
+        put(cells, item.size);
+        put(cells, item.color);
+        put(cells, item.hsn);
+        put(cells, item.qty);
+        cells.real(gst::r2(item.price));
+        put(cells, item.discountPct);
+        put(cells, item.gstRate);
+        for (const double v : {item.taxable, item.tax, item.total})
+            cells.real(gst::r2(v));
+    }
+
+private:
+    std::vector<const Report::Sale*> m_bills;
+    std::vector<const Report::Field*> m_numbers;
+    std::vector<std::uint32_t> m_firstLine;
+};
 
 }  // namespace
 
@@ -72,14 +126,8 @@ QByteArray Report::excel(const Record& settings, const Progress& progress) const
                                             [](double t, const Sale& s) { return t + s.roundOff; });
     salesSheet.more = m_sales.empty() ? 0 : m_sales.size() + 1;
     salesSheet.writeRow = [&](std::size_t i, xlsx::Cells& cells) {
-        if (i == m_sales.size()) {
-            cells.text("Total");
-            for (int c = 0; c < 5; ++c)
-                cells.skip();
-            for (const double v : {saleTaxable(), cgst(), sgst(), igst(), roundOff, sale()})
-                cells.real(gst::r2(v));
-            return;
-        }
+        if (i == m_sales.size())
+            return totalRow(cells, 5, {saleTaxable(), cgst(), sgst(), igst(), roundOff, sale()});
         const Sale& s = m_sales[i];
         cells.text(dayOf(s.date));
         put(cells, s.invoiceNo);
@@ -92,30 +140,45 @@ QByteArray Report::excel(const Record& settings, const Progress& progress) const
         put(cells, s.paymentMode);
         put(cells, s.createdBy);
     };
-    // Where each bill's lines start among all the lines, and where they end.
-    std::vector<std::uint32_t> firstLine{0};
-    firstLine.reserve(m_sales.size() + 1);
-    for (const Sale& s : m_sales)
-        firstLine.push_back(firstLine.back() + static_cast<std::uint32_t>(s.items.size()));
-    itemsSheet.more = firstLine.back();
-    itemsSheet.writeRow = [&](std::size_t i, xlsx::Cells& cells) {
-        const auto bill = static_cast<std::size_t>(
-            std::upper_bound(firstLine.begin(), firstLine.end(), static_cast<std::uint32_t>(i)) -
-            firstLine.begin() - 1);
-        const Sale& s = m_sales[bill];
-        const Item& item = s.items[i - firstLine[bill]];
-        cells.text(dayOf(s.date));
-        put(cells, s.invoiceNo);
-        put(cells, item.name);
-        put(cells, item.size);
-        put(cells, item.color);
-        put(cells, item.hsn);
-        put(cells, item.qty);
-        cells.real(gst::r2(item.price));
-        put(cells, item.discountPct);
-        put(cells, item.gstRate);
-        for (const double v : {item.taxable, item.tax, item.total})
+    xlsx::Sheet notesSheet{QStringLiteral("Credit notes"),
+                           {{"Date", "Credit note no", "Bill no", "Bill date", "Customer", "Mobile",
+                             "Customer GSTIN", "Supply", "Reason", "Taxable", "CGST", "SGST",
+                             "IGST", "Round off", "Total", "Refund", "Made by"}}};
+    const double returnRoundOff =
+        std::accumulate(m_creditNotes.begin(), m_creditNotes.end(), 0.0,
+                        [](double t, const CreditNote& n) { return t + n.roundOff; });
+    notesSheet.more = m_creditNotes.empty() ? 0 : m_creditNotes.size() + 1;
+    notesSheet.writeRow = [&](std::size_t i, xlsx::Cells& cells) {
+        if (i == m_creditNotes.size())
+            return totalRow(cells, 8,
+                            {returnTaxable(), returnCgst(), returnSgst(), returnIgst(),
+                             returnRoundOff, returns()});
+        const CreditNote& n = m_creditNotes[i];
+        cells.text(dayOf(n.date));
+        put(cells, n.creditNoteNo);
+        put(cells, n.invoiceNo);
+        cells.text(dayOf(n.invoiceDate));
+        put(cells, n.customerName);
+        put(cells, n.customerPhone);
+        put(cells, n.customerGstin);
+        cells.text(n.interState ? "Inter-state" : "Intra-state");
+        put(cells, n.reason);
+        for (const double v : {n.taxable, n.cgst, n.sgst, n.igst, n.roundOff, n.grandTotal})
             cells.real(gst::r2(v));
+        put(cells, n.refundMode);
+        put(cells, n.createdBy);
+    };
+    const LineRows soldLines(m_sales, [](const Sale& s) -> const Field& { return s.invoiceNo; });
+    itemsSheet.more = soldLines.count();
+    itemsSheet.writeRow = [&](std::size_t i, xlsx::Cells& cells) { soldLines.write(i, cells); };
+    xlsx::Sheet returnedSheet{QStringLiteral("Returned items"),
+                              {{"Date", "Credit note no", "Item", "Size", "Color", "HSN", "Qty",
+                                "Rate", "Discount %", "GST %", "Taxable", "GST", "Total"}}};
+    const LineRows returnedLines(
+        m_creditNotes, [](const CreditNote& n) -> const Field& { return n.creditNoteNo; });
+    returnedSheet.more = returnedLines.count();
+    returnedSheet.writeRow = [&](std::size_t i, xlsx::Cells& cells) {
+        returnedLines.write(i, cells);
     };
     xlsx::Sheet hsnSheet{QStringLiteral("HSN summary"),
                          {{"HSN", "GST %", "Qty", "Taxable", "CGST", "SGST", "IGST", "Total"}}};
@@ -165,8 +228,8 @@ QByteArray Report::excel(const Record& settings, const Progress& progress) const
 
     done(0.5);
     std::vector<xlsx::Sheet> sheets;
-    for (xlsx::Sheet* sheet : {&summary, &salesSheet, &itemsSheet, &hsnSheet, &purchasesSheet,
-                               &expensesSheet, &generalSheet})
+    for (xlsx::Sheet* sheet : {&summary, &salesSheet, &itemsSheet, &notesSheet, &returnedSheet,
+                               &hsnSheet, &purchasesSheet, &expensesSheet, &generalSheet})
         sheets.push_back(std::move(*sheet));
     QByteArray bytes = xlsx::buildXlsx(sheets);
     done(1);

@@ -466,6 +466,45 @@ QByteArray Report::pdf(const Record& settings, const QDateTime& madeOnAt,
                      });
     }
 
+    if (!m_creditNotes.empty()) {
+        const std::size_t notes = m_creditNotes.size();
+        flow.section(
+            QStringLiteral("Credit notes (%1)").arg(notes),
+            {"Date", "Credit note", "Bill no", "Customer", "Reason", "Taxable", "CGST", "SGST",
+             "IGST", "Total"},
+            {0, 1, 2, 3, 4}, notes + 1, [&](std::size_t i, std::vector<std::string>& cells) {
+                if (i == notes) {
+                    cells[0] = "Total";
+                    appendAmounts(
+                        cells, 5,
+                        {returnTaxable(), returnCgst(), returnSgst(), returnIgst(), returns()});
+                    return;
+                }
+                const CreditNote& n = m_creditNotes[i];
+                appendDay(cells[0], n.date.text());
+                appendText(cells[1], n.creditNoteNo);
+                appendText(cells[2], n.invoiceNo);
+                if (n.customerName.text().empty())
+                    cells[3] = "Cash";
+                else
+                    appendText(cells[3], n.customerName);
+                appendText(cells[4], n.reason);
+                appendAmounts(cells, 5, {n.taxable, n.cgst, n.sgst, n.igst, n.grandTotal});
+            });
+
+        const std::vector<RateRow> rates = netByRate();
+        flow.section(QStringLiteral("GST by rate after returns"),
+                     {"GST %", "Taxable sold", "Taxable returned", "Net taxable", "GST sold",
+                      "GST returned", "Net GST"},
+                     {0}, rates.size(), [&](std::size_t i, std::vector<std::string>& cells) {
+                         const RateRow& r = rates[i];
+                         appendPlainRecord(cells[0], r.rate);
+                         appendAmounts(cells, 1,
+                                       {r.soldTaxable, r.returnedTaxable, r.netTaxable(), r.soldTax,
+                                        r.returnedTax, r.netTax()});
+                     });
+    }
+
     if (!m_purchases.empty()) {
         flow.section(QStringLiteral("Purchases"),
                      {"Date", "Supplier", "Bill no", "Taxable", "GST", "Total", "Paid"}, {0, 1, 2},

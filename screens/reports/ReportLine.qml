@@ -1,5 +1,6 @@
 // One line of a report card: the label at the left and the amount at the right; bold, indented
-// and grey, or a rule; green, red or orange where the figure calls for it.
+// and grey, or a rule; green, red or orange where the figure calls for it. A long label wraps
+// rather than losing its end on a phone.
 import QtQuick
 import QtQuick.Layouts
 import Zelmar
@@ -36,7 +37,7 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: root.kind === "sub" ? 16 : 0
             text: root.label
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font.family: Theme.font
             font.pixelSize: root.kind === "sub" ? Theme.smallSize : Theme.bodySize
             font.weight: root.kind === "bold" ? Font.Bold : Font.Normal

@@ -37,6 +37,11 @@ QString goodOrBad(double amount) {
     return amount >= 0 ? QStringLiteral("good") : QStringLiteral("bad");
 }
 
+QString noteCount(int notes) {
+    return notes == 1 ? QStringLiteral("1 credit note")
+                      : QStringLiteral("%1 credit notes").arg(notes);
+}
+
 // The report's figures with the texts made, on the worker, ready to show.
 struct Loaded {
     std::shared_ptr<const Report> report;
@@ -79,25 +84,52 @@ ReportsState::~ReportsState() {
 
 ReportsState::Shown ReportsState::shownOf(const Report& r) {
     Shown s;
-    s.saleCaption = QStringLiteral("Sale (%1 bills)").arg(r.bills());
-    s.saleValue = ui::money(r.sale());
+    // Credit notes add their lines only to a period that has some.
+    const auto notes = static_cast<int>(r.creditNotes().size());
+    if (notes == 0) {
+        s.saleCaption = QStringLiteral("Sale (%1 bills)").arg(r.bills());
+        s.saleValue = ui::money(r.sale());
+    } else {
+        // Short enough for a phone's tile: the card below names the credit notes.
+        s.saleCaption = QStringLiteral("Net sale (%1 bills, %2 %3)")
+                            .arg(r.bills())
+                            .arg(notes)
+                            .arg(notes == 1 ? QStringLiteral("return") : QStringLiteral("returns"));
+        s.saleValue = ui::money(r.netSale());
+    }
     s.profitValue = ui::money(r.netProfit());
     s.profitNegative = r.netProfit() < 0;
-    s.gstValue = ui::money(gst::r2(r.outputGst() - r.inputGst()));
+    s.gstValue = ui::money(r.gstPayable());
     s.expensesValue = ui::money(r.expense() + r.generalTotal());
 
     s.sale.push_back(line(QStringLiteral("Total sale (incl. GST)"), r.sale(), "bold"));
     for (const auto& [mode, amount] : r.byMode())
         s.sale.push_back(line(mode, amount, "sub"));
+    if (notes > 0) {
+        s.sale.push_back(
+            line(QStringLiteral("Returns (%1)").arg(noteCount(notes)), r.returns(), "line", "bad"));
+        s.sale.push_back(line(QStringLiteral("Net sale (incl. GST)"), r.netSale(), "bold"));
+    }
 
     s.gst = {line(QStringLiteral("Taxable value of sales"), r.saleTaxable()),
              line(QStringLiteral("CGST collected"), r.cgst()),
              line(QStringLiteral("SGST collected"), r.sgst()),
-             line(QStringLiteral("IGST collected"), r.igst()),
-             line(QStringLiteral("GST paid on purchases (input)"), r.inputGst()),
-             rule(),
-             line(QStringLiteral("Approx. GST payable (output - input)"), r.gstPayable(), "bold",
-                  "warn")};
+             line(QStringLiteral("IGST collected"), r.igst())};
+    if (notes > 0) {
+        s.gst.push_back(line(QStringLiteral("Taxable value of returns"), r.returnTaxable()));
+        s.gst.push_back(line(QStringLiteral("GST on returns (credit notes)"), r.returnGst()));
+        s.gst.push_back(line(QStringLiteral("Net GST collected"),
+                             gst::r2(r.outputGst() - r.returnGst()), "bold"));
+        for (const Report::RateRow& rate : r.netByRate())
+            s.gst.push_back(line(QStringLiteral("At %1%").arg(shortestNumber(Report::d(rate.rate))),
+                                 rate.netTax(), "sub"));
+    }
+    s.gst.push_back(line(QStringLiteral("GST paid on purchases (input)"), r.inputGst()));
+    s.gst.push_back(rule());
+    s.gst.push_back(line(notes > 0
+                             ? QStringLiteral("Approx. GST payable (output - returns - input)")
+                             : QStringLiteral("Approx. GST payable (output - input)"),
+                         r.gstPayable(), "bold", "warn"));
 
     s.spend = {line(QStringLiteral("Purchase"), r.purchase()),
                line(QStringLiteral("Due to suppliers (purchase - paid)"), r.purchaseDue(), "line",
@@ -108,10 +140,13 @@ ReportsState::Shown ReportsState::shownOf(const Report& r) {
     s.spend.push_back(line(QStringLiteral("General purchase"), r.generalTotal()));
 
     s.profit = {line(QStringLiteral("Sale (excl. GST)"), r.saleTaxable()),
-                line(QStringLiteral("Cost of goods sold"), r.cost()),
-                line(QStringLiteral("Gross profit"), r.grossProfit(), "bold"), rule(),
-                line(QStringLiteral("Net profit (after expenses)"), r.netProfit(), "bold",
-                     goodOrBad(r.netProfit()))};
+                line(QStringLiteral("Cost of goods sold"), r.cost())};
+    if (notes > 0)
+        s.profit.push_back(line(QStringLiteral("Margin of returned pieces"), r.returnMargin()));
+    s.profit.push_back(line(QStringLiteral("Gross profit"), r.grossProfit(), "bold"));
+    s.profit.push_back(rule());
+    s.profit.push_back(line(QStringLiteral("Net profit (after expenses)"), r.netProfit(), "bold",
+                            goodOrBad(r.netProfit())));
 
     int place = 0;
     for (const auto& [name, qty] : r.topItems())

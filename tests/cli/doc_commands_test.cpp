@@ -65,6 +65,23 @@ TEST_F(DocCommands, InvoiceInTheSettingOrTheGivenFormat) {
     r = zelmarCli({"invoice", db(), "INV-15", "--format", "58mm", "-o", file("roll.pdf")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NEAR(info("roll.pdf").sizes.at(0).first, 164.41, 0.01);
+
+    // A credit note's number prints the credit note on the same layout.
+    Db::save(Db::creditNotes, Record{{"creditNoteNo", "CN-1"},
+                                     {"date", "2025-03-06"},
+                                     {"invoiceNo", "INV-15"},
+                                     {"items", Record::array()},
+                                     {"byRate", Record::array()},
+                                     {"taxable", 0.0},
+                                     {"cgst", 0.0},
+                                     {"sgst", 0.0},
+                                     {"igst", 0.0},
+                                     {"roundOff", 0.0},
+                                     {"grandTotal", 0.0}});
+    r = zelmarCli({"invoice", db(), "CN-1", "--format", "80mm", "-o", file("note.pdf")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(info("note.pdf").title, "CN-1");
+    EXPECT_NEAR(info("note.pdf").sizes.at(0).first, 226.77, 0.01);
 }
 
 TEST_F(DocCommands, ClearMessagesForWhatCannotBeDone) {

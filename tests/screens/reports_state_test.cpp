@@ -114,6 +114,39 @@ TEST_F(ReportsStateTest, FiguresShowAsTilesAndCardLines) {
     EXPECT_EQ(column(*state.saleLines(), "label"), (QStringList{"Total sale (incl. GST)", "UPI"}));
 }
 
+TEST_F(ReportsStateTest, CreditNotesAddTheirLinesAndTheTileShowsTheNetSale) {
+    addSale("2025-03-02", "UPI");
+    // One of the three shirts comes back.
+    Db::save(Db::creditNotes, Record::parse(R"({
+        "creditNoteNo": "CN-1", "date": "2025-03-04", "invoiceNo": "INV-15",
+        "reason": "Size exchange", "interState": false,
+        "items": [{"name": "Polo Shirt", "size": "M", "qty": 1, "gstRate": 5, "costPrice": 550,
+                   "taxable": 952.38, "tax": 47.62, "total": 1000.0}],
+        "taxable": 952.38, "tax": 47.62, "cgst": 23.81, "sgst": 23.81, "igst": 0.0,
+        "roundOff": 0.0, "grandTotal": 1000.0, "refundMode": "Cash"})"));
+    ReportsState state;
+    waitShown(state);
+    const Report r = Report::load(QDate(2025, 3, 1), QDate(2025, 3, 5));
+    EXPECT_EQ(state.saleCaption(), "Net sale (1 bills, 1 return)");
+    EXPECT_EQ(state.saleValue(), ui::money(r.sale() - 1000));
+    EXPECT_EQ(state.gstValue(), ui::money(gst::r2(r.outputGst() - 47.62)));
+    EXPECT_EQ(column(*state.saleLines(), "label"),
+              (QStringList{"Total sale (incl. GST)", "UPI", "Returns (1 credit note)",
+                           "Net sale (incl. GST)"}));
+    EXPECT_EQ(column(*state.saleLines(), "amount")[2], "₹1,000.00");
+    EXPECT_EQ(
+        column(*state.gstLines(), "label"),
+        (QStringList{"Taxable value of sales", "CGST collected", "SGST collected", "IGST collected",
+                     "Taxable value of returns", "GST on returns (credit notes)",
+                     "Net GST collected", "At 5%", "GST paid on purchases (input)", "",
+                     "Approx. GST payable (output - returns - input)"}));
+    EXPECT_EQ(column(*state.gstLines(), "amount")[6], ui::money(gst::r2(r.outputGst() - 47.62)));
+    EXPECT_EQ(column(*state.gstLines(), "kind")[7], "sub");
+    const QStringList profit = column(*state.profitLines(), "label");
+    ASSERT_EQ(profit.indexOf("Margin of returned pieces"), 2);
+    EXPECT_EQ(column(*state.profitLines(), "amount")[2], "₹402.38");
+}
+
 TEST_F(ReportsStateTest, ANewerPeriodSupersedesTheLoadStillRunning) {
     addSale("2025-03-02", "UPI");
     addSale("2025-02-10", "UPI");
@@ -210,7 +243,8 @@ TEST_F(ReportsStateTest, ExportsAreOfferedUnderTheReportsNameAndReadBack) {
                              chosenPath});
     ASSERT_EQ(sheets.exitCode, 0);
     EXPECT_EQ(sheets.out,
-              "Summary|Sales|Sale items|HSN summary|Purchases|Expenses|General purchase\n"
+              "Summary|Sales|Sale items|Credit notes|Returned items|HSN summary|Purchases|Expenses|"
+              "General purchase\n"
               "3 Asha Patel Total\n"
               "Rangoli Fashions 24ABCDE1234F1Z5\n");
 

@@ -477,6 +477,24 @@ int main(int argc, char** argv) {
                                .toVariantMap();
             }
         }
+        // One kurta of the second day's bill comes back for another size.
+        Record note = demoSale();
+        Record kurta = note["items"][0];
+        kurta["qty"] = 1;
+        kurta.update(gst::calcLine(10, 899, -1, 1));
+        kurta["costPrice"] = 520;
+        kurta["line"] = 0;
+        note["items"] = Record::array({kurta});
+        note.update(gst::calcBill(note["items"], false));
+        note["creditNoteNo"] = "CN-3-1";
+        note["invoiceNo"] = "INV-3-12";
+        note["invoiceDate"] = "2025-03-02";
+        note["date"] = "2025-03-04";
+        note["createdAt"] = "2025-03-04T12:30:00.000";
+        note["reason"] = "Size exchange";
+        note["refundMode"] = "Cash";
+        note.erase("paymentMode");
+        Db::save(Db::creditNotes, note);
         Db::save(Db::expenses, {{"date", "2025-03-02"}, {"amount", 12000}, {"category", "Rent"}});
         Db::save(Db::expenses, {{"date", "2025-03-04"}, {"amount", 850}, {"category", "Tea"}});
         Db::save(Db::purchases, {{"date", "2025-03-03"},

@@ -1,6 +1,7 @@
-// The tax invoice of a saved sale: an A4 page for office printers or a receipt for a 58 mm or
-// 80 mm thermal roll. Every amount is printed as the sale record holds it; only the CGST/SGST
-// split of each rate is worked out here.
+// The tax invoice of a saved sale, and the credit note that gives back part of one, on one
+// layout: an A4 page for office printers or a receipt for a 58 mm or 80 mm thermal roll. Every
+// amount is printed as the record holds it; only the CGST/SGST split of each rate is worked out
+// here.
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -57,24 +58,77 @@ QString itemLabel(const Record& item, std::size_t index) {
                           : QStringLiteral("line %1 (%2)").arg(index + 1).arg(name);
 }
 
-BlockPtr partiesRow(const Record& sale) {
+// 2025-03-05 or 2025-03-05T14:07:00 → 05-03-2025; other text as it is.
+QString dayOf(const QString& text) {
+    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+    return day.isValid() ? day.toString(QStringLiteral("dd-MM-yyyy")) : text;
+}
+
+// What sets one kind of document apart on the invoice's page: a tax invoice asks for payment, a
+// credit note gives back part of a bill and names that bill.
+struct Heading {
+    QString title;         // the band's text
+    QString name;          // what a page count calls it: "Invoice", "Credit Note"
+    QString numberLabel;   // before the document's number, on A4
+    QString number;        // the document's own number, also its PDF title
+    QStringList refersTo;  // lines that tie a credit note to its bill; none on an invoice
+    QString settlement;    // how the money goes: "Payment: UPI" or "Refund: Cash"
+    QString totalLabel;    // the last totals line on A4
+    bool payable = false;  // an invoice offers the UPI code for its total
+};
+
+Heading invoiceHeading(const Record& sale) {
+    Heading h;
+    h.title = QStringLiteral("TAX INVOICE");
+    h.name = QStringLiteral("Invoice");
+    h.numberLabel = QStringLiteral("Invoice No: ");
+    h.number = textField(sale, "invoiceNo");
+    h.settlement = QStringLiteral("Payment: ") + textField(sale, "paymentMode");
+    h.totalLabel = QStringLiteral("Grand Total");
+    h.payable = true;
+    return h;
+}
+
+Heading creditNoteHeading(const Record& note) {
+    Heading h;
+    h.title = QStringLiteral("Credit Note");
+    h.name = h.title;
+    h.numberLabel = QStringLiteral("Credit Note No: ");
+    h.number = textField(note, "creditNoteNo");
+    QString against = QStringLiteral("Against Invoice: ") + textField(note, "invoiceNo");
+    if (const QString day = textField(note, "invoiceDate"); !day.isEmpty())
+        against += QStringLiteral(" dated ") + dayOf(day);
+    h.refersTo << against;
+    if (const QString reason = textField(note, "reason"); !reason.isEmpty())
+        h.refersTo << QStringLiteral("Reason: ") + reason;
+    h.settlement = QStringLiteral("Refund: ") + textField(note, "refundMode");
+    // A note spent on an exchange names the bill it went to.
+    if (const QString bill = textField(note, "usedBy"); !bill.isEmpty())
+        h.settlement += QStringLiteral(" on bill ") + bill;
+    h.totalLabel = QStringLiteral("Total Credit");
+    return h;
+}
+
+BlockPtr partiesRow(const Record& doc, const Heading& heading) {
     const Style body = regular(9);
     std::vector<BlockPtr> left{text(QStringLiteral("Bill To:"), bold(9))};
-    const QString customer = textField(sale, "customerName");
+    const QString customer = textField(doc, "customerName");
     left.push_back(text(customer.isEmpty() ? QStringLiteral("Cash Customer") : customer, body));
-    if (const QString phone = textField(sale, "customerPhone"); !phone.isEmpty())
+    if (const QString phone = textField(doc, "customerPhone"); !phone.isEmpty())
         left.push_back(text(QStringLiteral("Ph: ") + phone, body));
-    if (const QString gstin = textField(sale, "customerGstin"); !gstin.isEmpty())
+    if (const QString gstin = textField(doc, "customerGstin"); !gstin.isEmpty())
         left.push_back(text(QStringLiteral("GSTIN: ") + gstin, body));
 
-    const bool inter = sale.value("interState", false) == true;
+    const bool inter = doc.value("interState", false) == true;
     std::vector<BlockPtr> right{
-        text(QStringLiteral("Invoice No: ") + textField(sale, "invoiceNo"), bold(9), Align::Right),
-        text(QStringLiteral("Date: ") + fmtDate(textField(sale, "createdAt")), body, Align::Right),
-        text(QStringLiteral("Payment: ") + textField(sale, "paymentMode"), body, Align::Right),
-        text(inter ? QStringLiteral("Supply: Inter-state (IGST)")
-                   : QStringLiteral("Supply: Intra-state (CGST+SGST)"),
-             body, Align::Right)};
+        text(heading.numberLabel + heading.number, bold(9), Align::Right),
+        text(QStringLiteral("Date: ") + fmtDate(textField(doc, "createdAt")), body, Align::Right)};
+    for (const QString& line : heading.refersTo)
+        right.push_back(text(line, body, Align::Right));
+    right.push_back(text(heading.settlement, body, Align::Right));
+    right.push_back(text(inter ? QStringLiteral("Supply: Inter-state (IGST)")
+                               : QStringLiteral("Supply: Intra-state (CGST+SGST)"),
+                         body, Align::Right));
     return row({{column(std::move(left)), Width::flex()},
                 {space(0), Width::fixed(10)},
                 {column(std::move(right)), Width::content()}});
@@ -165,37 +219,70 @@ private:
     double m_side;
 };
 
-// The UPI QR code for the bill's grand total with its caption, or none when the shop has no UPI
+// An exchange bill is paid partly with the credit note of the pieces that came back: its
+// payments name the note first, then what the customer paid or got back.
+bool byCreditNote(const Record& payment) {
+    return textField(payment, "mode").startsWith(QStringLiteral("Credit note"));
+}
+
+// What the customer pays on the bill: the grand total less any credit note it spends.
+double toPay(const Record& sale) {
+    double left = required(sale, "grandTotal", QStringLiteral("the bill"));
+    for (const Record& p : sale.value("payments", Record::array()))
+        if (p.is_object() && byCreditNote(p)) left -= numberField(p, "amount");
+    return gst::r2(left);
+}
+
+// The payment lines of a bill that spends a credit note, at the size given; none for others.
+std::vector<BlockPtr> paymentRows(const Record& sale, double size) {
+    std::vector<BlockPtr> rows;
+    for (const Record& p : sale.value("payments", Record::array())) {
+        if (!p.is_object()) continue;
+        const double amount = numberField(p, "amount");
+        const QString mode = textField(p, "mode");
+        if (byCreditNote(p))
+            rows.push_back(sumRow(mode, amount, false, size));
+        else if (amount >= 0)
+            rows.push_back(sumRow(QStringLiteral("Paid by ") + mode, amount, false, size));
+        else
+            rows.push_back(sumRow(QStringLiteral("Returned in ") + mode, -amount, false, size));
+    }
+    return rows;
+}
+
+// The UPI QR code for what is left to pay with its caption, or none when the shop has no UPI
 // ID or there is nothing to pay.
 BlockPtr upiBlock(const Record& sale, const Record& settings, double side, double captionSize) {
     const auto payee = upi::payee(settings);
-    const double grand = required(sale, "grandTotal", QStringLiteral("the bill"));
-    if (!payee || grand <= 0) return nullptr;
-    const QString link = upi::payLink(*payee, grand, textField(sale, "invoiceNo"));
+    const double due = toPay(sale);
+    if (!payee || due <= 0) return nullptr;
+    const QString link = upi::payLink(*payee, due, textField(sale, "invoiceNo"));
     return column(
         {std::make_shared<QrBlock>(upi::qrCode(link), side),
          text(QStringLiteral("Scan to pay with any UPI app"), bold(captionSize), Align::Center),
          text(QStringLiteral("UPI: ") + payee->id, regular(captionSize), Align::Center)});
 }
 
-BlockPtr totalsRow(const Record& sale, const Record& settings) {
-    const bool inter = sale.value("interState", false) == true;
+BlockPtr totalsRow(const Record& doc, const Record& settings, const Heading& heading) {
+    const bool inter = doc.value("interState", false) == true;
     const QString bill = QStringLiteral("the bill");
-    const double grand = required(sale, "grandTotal", bill);
-    BlockPtr left = column({text(QStringLiteral("GST Summary"), bold(9)), gstSummary(sale, inter),
+    const double grand = required(doc, "grandTotal", bill);
+    BlockPtr left = column({text(QStringLiteral("GST Summary"), bold(9)), gstSummary(doc, inter),
                             space(6), text(gst::amountInWords(grand), regular(9))});
     std::vector<BlockPtr> sums{
-        sumRow(QStringLiteral("Taxable Value"), required(sale, "taxable", bill))};
+        sumRow(QStringLiteral("Taxable Value"), required(doc, "taxable", bill))};
     if (inter) {
-        sums.push_back(sumRow(QStringLiteral("IGST"), required(sale, "igst", bill)));
+        sums.push_back(sumRow(QStringLiteral("IGST"), required(doc, "igst", bill)));
     } else {
-        sums.push_back(sumRow(QStringLiteral("CGST"), required(sale, "cgst", bill)));
-        sums.push_back(sumRow(QStringLiteral("SGST"), required(sale, "sgst", bill)));
+        sums.push_back(sumRow(QStringLiteral("CGST"), required(doc, "cgst", bill)));
+        sums.push_back(sumRow(QStringLiteral("SGST"), required(doc, "sgst", bill)));
     }
-    sums.push_back(sumRow(QStringLiteral("Round Off"), required(sale, "roundOff", bill)));
+    sums.push_back(sumRow(QStringLiteral("Round Off"), required(doc, "roundOff", bill)));
     sums.push_back(column({space(2), rule(0.5, ruleGrey), space(2)}));
-    sums.push_back(sumRow(QStringLiteral("Grand Total"), grand, true));
-    if (BlockPtr pay = upiBlock(sale, settings, 96, 8)) {
+    sums.push_back(sumRow(heading.totalLabel, grand, true));
+    for (BlockPtr& line : paymentRows(doc, 9))
+        sums.push_back(std::move(line));
+    if (BlockPtr pay = heading.payable ? upiBlock(doc, settings, 96, 8) : nullptr) {
         sums.push_back(space(6));
         sums.push_back(std::move(pay));
     }
@@ -280,28 +367,29 @@ BlockPtr header(const Record& settings, bool centred, double size) {
                 {column(std::move(lines)), Width::flex()}});
 }
 
-QByteArray a4Invoice(const Record& sale, const Record& settings) {
-    const QString title = textField(sale, "invoiceNo");
+namespace {
+
+QByteArray a4Page(const Record& doc, const Record& settings, const Heading& heading) {
+    const QString title = heading.number;
     Flow flow(a4Width, a4Height, Padding::all(a4Margin));
     flow.add(header(settings));
     flow.add(space(8));
-    flow.add(band(text(QStringLiteral("TAX INVOICE"), bold(12), Align::Center), titleGrey,
-                  Padding::all(4)));
+    flow.add(band(text(heading.title, bold(12), Align::Center), titleGrey, Padding::all(4)));
     flow.add(space(6));
-    flow.add(partiesRow(sale));
+    flow.add(partiesRow(doc, heading));
     flow.add(space(8));
-    flow.add(itemTable(sale));
+    flow.add(itemTable(doc));
     flow.add(space(8), true);
-    flow.add(totalsRow(sale, settings));
+    flow.add(totalsRow(doc, settings, heading));
     flow.addAtBottom(column({space(8), signatureRow(settings)}));
     auto pages = flow.pages();
-    // A bill too long for one page goes on over more pages; they are numbered so that none
+    // A document too long for one page goes on over more pages; they are numbered so that none
     // goes missing unnoticed.
     if (pages.size() > 1) {
         flow.setFooter(
-            [title](int page, int count) {
+            [title, what = heading.name](int page, int count) {
                 return text(
-                    QStringLiteral("Invoice %1 - page %2 of %3").arg(title).arg(page).arg(count),
+                    QStringLiteral("%1 %2 - page %3 of %4").arg(what, title).arg(page).arg(count),
                     Style{7.5, false, Color::rgb(97, 97, 97)}, Align::Right);
             },
             6);
@@ -310,23 +398,26 @@ QByteArray a4Invoice(const Record& sale, const Record& settings) {
     return write(pages, title);
 }
 
-QByteArray rollInvoice(const Record& sale, const Record& settings, double widthMm) {
+QByteArray rollPage(const Record& doc, const Record& settings, double widthMm,
+                    const Heading& heading) {
     const double b = widthMm >= 70 ? 8 : 7;
     const Style body = regular(b);
     Flow flow(widthMm * mm, 0, Padding::all(3 * mm));
     flow.add(header(settings, true, 1.6 * b));
     flow.add(rollRule());
-    flow.add(text(QStringLiteral("TAX INVOICE"), bold(b), Align::Center));
-    flow.add(text(QStringLiteral("No: ") + textField(sale, "invoiceNo") + "   " +
-                      fmtDate(textField(sale, "createdAt")),
-                  body));
+    flow.add(text(heading.title, bold(b), Align::Center));
+    flow.add(
+        text(QStringLiteral("No: ") + heading.number + "   " + fmtDate(textField(doc, "createdAt")),
+             body));
+    for (const QString& line : heading.refersTo)
+        flow.add(text(line, body));
     for (const auto& [field, prefix] :
          {std::pair{"customerName", "Customer: "}, std::pair{"customerPhone", "Ph: "},
           std::pair{"customerGstin", "GSTIN: "}})
-        if (const QString v = textField(sale, field); !v.isEmpty())
+        if (const QString v = textField(doc, field); !v.isEmpty())
             flow.add(text(QString::fromLatin1(prefix) + v, body));
     flow.add(rollRule());
-    const Record items = sale.value("items", Record::array());
+    const Record items = doc.value("items", Record::array());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Record& item = items[i];
         const QString where = itemLabel(item, i);
@@ -346,33 +437,63 @@ QByteArray rollInvoice(const Record& sale, const Record& settings, double widthM
     }
     flow.add(rollRule());
     const QString bill = QStringLiteral("the bill");
-    flow.add(sumRow(QStringLiteral("Taxable"), required(sale, "taxable", bill), false, b));
-    if (sale.value("interState", false) == true) {
-        flow.add(sumRow(QStringLiteral("IGST"), required(sale, "igst", bill), false, b));
+    flow.add(sumRow(QStringLiteral("Taxable"), required(doc, "taxable", bill), false, b));
+    if (doc.value("interState", false) == true) {
+        flow.add(sumRow(QStringLiteral("IGST"), required(doc, "igst", bill), false, b));
     } else {
-        flow.add(sumRow(QStringLiteral("CGST"), required(sale, "cgst", bill), false, b));
-        flow.add(sumRow(QStringLiteral("SGST"), required(sale, "sgst", bill), false, b));
+        flow.add(sumRow(QStringLiteral("CGST"), required(doc, "cgst", bill), false, b));
+        flow.add(sumRow(QStringLiteral("SGST"), required(doc, "sgst", bill), false, b));
     }
-    flow.add(sumRow(QStringLiteral("Round Off"), required(sale, "roundOff", bill), false, b));
+    flow.add(sumRow(QStringLiteral("Round Off"), required(doc, "roundOff", bill), false, b));
     flow.add(rollRule());
-    flow.add(sumRow(QStringLiteral("TOTAL"), required(sale, "grandTotal", bill), true, 1.3 * b));
-    flow.add(text(QStringLiteral("Payment: ") + textField(sale, "paymentMode"), body));
+    flow.add(sumRow(QStringLiteral("TOTAL"), required(doc, "grandTotal", bill), true, 1.3 * b));
+    for (BlockPtr& line : paymentRows(doc, b))
+        flow.add(std::move(line));
+    flow.add(text(heading.settlement, body));
     // About 30 mm on a 58 mm roll and 36 mm on an 80 mm one: large enough for a phone held a
     // hand's width away, small enough to keep the receipt short.
-    if (BlockPtr pay = upiBlock(sale, settings, (widthMm >= 70 ? 36 : 30) * mm, b)) {
+    if (BlockPtr pay = heading.payable ? upiBlock(doc, settings, (widthMm >= 70 ? 36 : 30) * mm, b)
+                                       : nullptr) {
         flow.add(space(6));
         flow.add(std::move(pay));
     }
     flow.add(space(6));
     flow.add(text(textField(settings, "billFooter"), body, Align::Center));
-    return flow.pdf(textField(sale, "invoiceNo"));
+    return flow.pdf(heading.number);
+}
+
+// The paper of the setting billFormat: A4, else a roll 58 mm wide or 80 mm for any other text.
+QByteArray inBillFormat(const Record& doc, const Heading& heading) {
+    const Record& settings = Db::settings();
+    const QString format = textField(settings, "billFormat");
+    if (format == QLatin1String("a4")) return a4Page(doc, settings, heading);
+    return rollPage(doc, settings, format == QLatin1String("58mm") ? 58 : 80, heading);
+}
+
+}  // namespace
+
+QByteArray a4Invoice(const Record& sale, const Record& settings) {
+    return a4Page(sale, settings, invoiceHeading(sale));
+}
+
+QByteArray rollInvoice(const Record& sale, const Record& settings, double widthMm) {
+    return rollPage(sale, settings, widthMm, invoiceHeading(sale));
+}
+
+QByteArray a4CreditNote(const Record& note, const Record& settings) {
+    return a4Page(note, settings, creditNoteHeading(note));
+}
+
+QByteArray rollCreditNote(const Record& note, const Record& settings, double widthMm) {
+    return rollPage(note, settings, widthMm, creditNoteHeading(note));
+}
+
+QByteArray buildCreditNotePdf(const Record& note) {
+    return inBillFormat(note, creditNoteHeading(note));
 }
 
 QByteArray buildInvoicePdf(const Record& sale) {
-    const Record& settings = Db::settings();
-    const QString format = textField(settings, "billFormat");
-    if (format == QLatin1String("a4")) return a4Invoice(sale, settings);
-    return rollInvoice(sale, settings, format == QLatin1String("58mm") ? 58 : 80);
+    return inBillFormat(sale, invoiceHeading(sale));
 }
 
 }  // namespace pdfs

@@ -19,6 +19,13 @@ QByteArray buildInvoicePdf(const Record& sale);
 QByteArray a4Invoice(const Record& sale, const Record& settings);
 QByteArray rollInvoice(const Record& sale, const Record& settings, double widthMm);
 
+// A saved credit note on the invoice's layout and paper: titled "Credit Note", with its number
+// and date, the bill it is against and why, the returned lines and their GST, and the refund.
+// Throws as the invoice does when an amount is missing.
+QByteArray buildCreditNotePdf(const Record& note);
+QByteArray a4CreditNote(const Record& note, const Record& settings);
+QByteArray rollCreditNote(const Record& note, const Record& settings, double widthMm);
+
 // The shop block at the top of an invoice: logo and shop details.
 pdf::BlockPtr header(const Record& settings, bool centred = false, double size = 18);
 // A totals line: the label at the left and rs(amount) at the right.

@@ -1,6 +1,7 @@
 // The invoice and label PDFs, read back with poppler: page sizes and counts, fonts, the texts
 // in their order, the logo image, and the label barcodes decoded from a rendered page.
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QUrl>
 #include <QUrlQuery>
@@ -315,6 +316,116 @@ TEST_F(InvoicePdf, UpiQrCodeCarriesTheGrandTotalOnEveryLayout) {
         EXPECT_EQ(value("tn"), "INV-3-15");
         EXPECT_EQ(query.queryItems().size(), 5);
     }
+}
+
+// An exchange bill shows how it was paid under its total: the credit note of the pieces that came
+// back, then what the customer paid or got back; its UPI code asks only for what is left.
+TEST_F(InvoicePdf, AnExchangeBillShowsTheCreditNoteItSpendsAndAsksOnlyForTheRest) {
+    Db::saveSettings(Record{{"upiId", "zelmar.surat@okbank"}});
+    Record sale = docs::sale(threeLines, false, "INV-18");
+    const double grand = numberField(sale, "grandTotal");
+    sale["creditNoteNo"] = "CN-3";
+    sale["payments"] = Record::array({Record{{"mode", "Credit note CN-3"}, {"amount", 1000.0}},
+                                      Record{{"mode", "UPI"}, {"amount", grand - 1000}}});
+    const QString rest = QString::number(grand - 1000, 'f', 2);
+    for (const char* format : {"a4", "80mm"}) {
+        SCOPED_TRACE(format);
+        const QString path = make(sale, QStringLiteral("exchange-%1.pdf").arg(format), format);
+        docs::expectInOrder(docs::squeezed(docs::pdfText(path)),
+                            {"Credit note CN-3 Rs. 1000.00", "Paid by UPI Rs. " + rest,
+                             "Scan to pay with any UPI app"});
+        const auto codes =
+            docs::barcodesOnPage(path, 1, QDir(m_dir.path()), 1, 1, ZXing::BarcodeFormat::QRCode);
+        ASSERT_EQ(codes.size(), 1u);
+        const QUrlQuery query{QUrl(QString::fromStdString(codes[0]))};
+        EXPECT_EQ(query.queryItemValue("am"), rest);
+    }
+
+    // A note worth more than the new bill: the difference goes back, and there is nothing to pay.
+    sale["payments"] = Record::array({Record{{"mode", "Credit note CN-3"}, {"amount", grand + 20}},
+                                      Record{{"mode", "Cash"}, {"amount", -20.0}}});
+    const QString back = docs::squeezed(docs::pdfText(make(sale, "exchange-back.pdf", "a4")));
+    EXPECT_TRUE(back.contains("Returned in Cash Rs. 20.00")) << back.toStdString();
+    EXPECT_FALSE(back.contains("Scan to pay"));
+}
+
+// A credit note from the fixture: 0 is one discounted shirt of INV-15 back for an exchange, 1 an
+// inter-state saree refunded in cash.
+Record creditNote(std::size_t index) {
+    QFile file(QStringLiteral(ZELMAR_FIXTURES "/credit_notes.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return Record::parse(file.readAll().toStdString()).at(index);
+}
+
+// A credit note is the invoice's page with its own title, number and refund, tied to the bill it
+// gives back part of, on whichever paper the bills use; it never asks to be paid.
+TEST_F(InvoicePdf, CreditNoteIsTheInvoiceLayoutWithItsOwnHeading) {
+    Db::saveSettings(Record{{"upiId", "zelmar.surat@okbank"}});
+    const Record note = creditNote(0);
+    const QStringList a4{"ZELMAR CLOTHING",
+                         "Credit Note",
+                         "Bill To:",
+                         "Credit Note No: CN-1",
+                         "Asha Patel",
+                         "Date: 12-03-2025 11:20",
+                         "Against Invoice: INV-15 dated 02-03-2025",
+                         "Reason: Size exchange",
+                         "Refund: Exchange on bill INV-18",
+                         "Supply: Intra-state (CGST+SGST)",
+                         "1 Cotton Shirt (M / Red) 6105 1 499.00 10 427.71 5 449.10",
+                         "Taxable Value Rs. 427.71",
+                         "CGST Rs. 10.70",
+                         "5% 427.71 10.70 10.69",
+                         "SGST Rs. 10.69",
+                         "Round Off Rs. -0.10",
+                         "Four Hundred Forty Nine Rupees Only",
+                         "Total Credit Rs. 449.00",
+                         "Authorised Signatory"};
+    const QStringList roll{"ZELMAR CLOTHING",
+                           "Credit Note",
+                           "No: CN-1 12-03-2025 11:20",
+                           "Against Invoice: INV-15 dated 02-03-2025",
+                           "Reason: Size exchange",
+                           "Customer: Asha Patel",
+                           "Cotton Shirt (M / Red)",
+                           "1 x 499.00 -10% GST 5% 449.10",
+                           "Taxable Rs. 427.71",
+                           "CGST Rs. 10.70",
+                           "Round Off Rs. -0.10",
+                           "TOTAL Rs. 449.00",
+                           "Refund: Exchange on bill INV-18",
+                           "Thank you! Visit again."};
+    struct Case {
+        const char* format;
+        double width;
+        const QStringList& order;
+    };
+    for (const Case& c :
+         {Case{"a4", 595.28, a4}, Case{"80mm", 226.77, roll}, Case{"58mm", 164.41, roll}}) {
+        SCOPED_TRACE(c.format);
+        Db::saveSettings(Record{{"billFormat", c.format}});
+        const QString path =
+            docs::writeFile(QDir(m_dir.path()), QStringLiteral("cn-%1.pdf").arg(c.format),
+                            pdfs::buildCreditNotePdf(note));
+        const docs::PdfInfo info = docs::pdfInfo(path);
+        ASSERT_EQ(info.pages, 1);
+        EXPECT_NEAR(info.sizes[0].first, c.width, 0.01);
+        EXPECT_EQ(info.title, "CN-1");
+        const QString text = docs::squeezed(docs::pdfText(path));
+        docs::expectInOrder(text, c.order);
+        EXPECT_FALSE(text.contains("TAX INVOICE"));
+        EXPECT_FALSE(text.contains("Payment:"));
+        EXPECT_FALSE(text.contains("UPI"));
+    }
+
+    // Inter-state and refunded: IGST only, the refund as it went.
+    const QString inter = docs::squeezed(docs::pdfText(docs::writeFile(
+        QDir(m_dir.path()), "cn-inter.pdf", pdfs::a4CreditNote(creditNote(1), Db::settings()))));
+    docs::expectInOrder(
+        inter, {"Cash Customer", "Against Invoice: INV-16 dated 10-03-2025", "Reason: Defect",
+                "Refund: Cash", "Supply: Inter-state (IGST)", "IGST Rs. 488.13",
+                "18% 2711.86 488.13", "Total Credit Rs. 3200.00"});
+    EXPECT_FALSE(inter.contains("CGST"));
 }
 
 TEST(InvoiceTexts, SmallFormsOfMoneyDatesNamesAndQuantities) {

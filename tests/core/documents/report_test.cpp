@@ -6,6 +6,8 @@
 
 #include "doc_tools.h"
 #include "documents/number_text.h"
+#include "sales/bill_draft.h"
+#include "sales/credit_notes.h"
 #include "store/settings.h"
 #include "test_support.h"
 
@@ -63,6 +65,15 @@ protected:
         saveExpense("2025-03-05", 12000, "Rent");
         saveExpense("2025-03-06", 150.5, nullptr);
         saveGeneral("2025-03-07", 590, 90);
+    }
+    // The returns of fillMarch's bills, figures worked out by hand: CN-1 (12 March) takes one
+    // discounted shirt of INV-15 back, CN-2 (20 March) the inter-state saree of INV-16, and
+    // CN-3 (2 April) falls after the month.
+    static void saveCreditNotes() {
+        QFile file(QStringLiteral(ZELMAR_FIXTURES "/credit_notes.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const Record& note : Record::parse(file.readAll().toStdString()))
+            Db::save(Db::creditNotes, note);
     }
     QString write(const QString& name, const QByteArray& bytes) {
         return docs::writeFile(QDir(m_dir.path()), name, bytes);
@@ -158,6 +169,130 @@ TEST_F(ReportTest, FiguresOfABusyMonth) {
     EXPECT_EQ(r.fileName(), "ZELMAR_Report_01Mar25_31Mar25");
 }
 
+// fillMarch's month with its two credit notes against a table worked out by hand: the sales as
+// billed, what the notes gave back, and what is left.
+TEST_F(ReportTest, CreditNotesComeOffSalesTaxAndProfitInTheirOwnLines) {
+    fillMarch();
+    saveCreditNotes();
+    const Report r = Report::load(march1, march31);
+    ASSERT_EQ(r.creditNotes().size(), 2u);
+    EXPECT_EQ(textOf(r.creditNotes()[0].creditNoteNo), "CN-1");
+    EXPECT_EQ(textOf(r.creditNotes()[1].invoiceNo), "INV-16");
+    struct Figure {
+        const char* name;
+        double value, expected;
+    };
+    const Figure table[] = {
+        {"sale", r.sale(), 6994},
+        {"returns", r.returns(), 3649},
+        {"net sale", r.netSale(), 3345},
+        {"taxable", r.saleTaxable(), 6325.39},
+        {"returned taxable", r.returnTaxable(), 3139.57},
+        {"net taxable", r.netTaxable(), 3185.82},
+        {"output GST", r.outputGst(), 668.80},
+        {"returned CGST", r.returnCgst(), 10.70},
+        {"returned SGST", r.returnSgst(), 10.69},
+        {"returned IGST", r.returnIgst(), 488.13},
+        {"returned GST", r.returnGst(), 509.52},
+        {"GST payable", r.gstPayable(), 668.80 - 509.52 - 590},
+        {"cost", r.cost(), 3901.70},
+        {"returned cost", r.returnCost(), 2034.45},
+        {"returned margin", r.returnMargin(), 1105.12},
+        {"gross profit", r.grossProfit(), 1318.57},
+        {"net profit", r.netProfit(), -11421.93},
+    };
+    for (const Figure& f : table)
+        EXPECT_NEAR(f.value, f.expected, 0.001) << f.name;
+    // The bills' own figures stay as billed.
+    EXPECT_EQ(r.bills(), 3);
+    EXPECT_DOUBLE_EQ(r.igst(), 488.13);
+
+    const auto rates = r.netByRate();
+    ASSERT_EQ(rates.size(), 2u);
+    EXPECT_EQ(rates[0].rate, Record(5));
+    EXPECT_DOUBLE_EQ(rates[0].soldTaxable, 3613.53);
+    EXPECT_DOUBLE_EQ(rates[0].returnedTaxable, 427.71);
+    EXPECT_DOUBLE_EQ(rates[0].netTaxable(), 3185.82);
+    EXPECT_DOUBLE_EQ(rates[0].netTax(), 159.28);
+    EXPECT_EQ(rates[1].rate, Record(18));
+    EXPECT_EQ(rates[1].netTaxable(), 0);
+    EXPECT_EQ(rates[1].netTax(), 0);
+
+    std::vector<std::pair<QString, Record>> lines;
+    for (const auto& row : r.summaryRows())
+        lines.emplace_back(row.label, row.value);
+    const std::vector<std::pair<QString, Record>> returnLines{
+        {"Credit notes", 2},
+        {"Returns (credit notes, incl. GST)", 3649.0},
+        {"Net sale (incl. GST)", 3345.0},
+        {"Taxable value of returns", 3139.57},
+        {"Net taxable value", 3185.82},
+        {"CGST on returns", 10.70},
+        {"IGST on returns", 488.13},
+        {"Approx. GST payable (output - returns - input)", -430.72},
+        {"Margin of returned pieces", 1105.12},
+        {"Gross profit (estimate)", 1318.57}};
+    auto at = lines.begin();
+    for (const auto& wanted : returnLines) {
+        at = std::find_if(at, lines.end(), [&](const auto& l) { return l.first == wanted.first; });
+        ASSERT_NE(at, lines.end()) << wanted.first.toStdString();
+        EXPECT_NEAR(at->second.get<double>(), wanted.second.get<double>(), 0.001)
+            << wanted.first.toStdString();
+    }
+    EXPECT_TRUE(lines[5].second.is_number_integer());  // the count of notes, after the modes
+}
+
+// A return made at the counter reads into the report as its credit note was stored: the value,
+// the GST halves and the returned piece's cost come off as the note says, and a note deleted to
+// the recycle bin no longer counts.
+TEST_F(ReportTest, AReturnMadeAtTheCounterComesOffAsItsNoteSays) {
+    fx::shop(R"({"name": "Shirt", "hsn": "6205", "gst": -1})",
+             {R"({"size": "M", "color": "Blue", "barcode": "S-M", "salePrice": 599.0,
+                 "purchasePrice": 330.0, "qty": 10})"});
+    BillDraft draft(QStringLiteral("Ravi Menon"), QStringLiteral("9800000001"));
+    draft.addByBarcode(QStringLiteral("S-M"));
+    draft.editLine(0, QStringLiteral("3"), QStringLiteral("599"), QStringLiteral("10"));
+    const Record bill = *draft.save();
+    const Record note =
+        Db::saveCreditNote(bill, {{0, 1}}, QStringLiteral("Defect"), QStringLiteral("Cash"));
+
+    const Report r = Report::load(march1, march31);
+    ASSERT_EQ(r.creditNotes().size(), 1u);
+    EXPECT_EQ(textOf(r.creditNotes()[0].creditNoteNo), textField(note, "creditNoteNo"));
+    EXPECT_DOUBLE_EQ(r.returns(), numberField(note, "grandTotal"));
+    EXPECT_DOUBLE_EQ(r.returnTaxable(), numberField(note, "taxable"));
+    EXPECT_DOUBLE_EQ(r.returnCgst(), numberField(note, "cgst"));
+    EXPECT_DOUBLE_EQ(r.returnSgst(), numberField(note, "sgst"));
+    EXPECT_DOUBLE_EQ(r.returnCost(), 330);
+    EXPECT_DOUBLE_EQ(r.returnMargin(), gst::r2(numberField(note, "taxable") - 330));
+    EXPECT_DOUBLE_EQ(r.grossProfit(),
+                     gst::r2(numberField(bill, "taxable") - 3 * 330 - r.returnMargin()));
+    EXPECT_DOUBLE_EQ(r.netSale(),
+                     numberField(bill, "grandTotal") - numberField(note, "grandTotal"));
+
+    Db::deleteCreditNote(note);
+    const Report after = Report::load(march1, march31);
+    EXPECT_TRUE(after.creditNotes().empty());
+    EXPECT_DOUBLE_EQ(after.netSale(), numberField(bill, "grandTotal"));
+}
+
+// An exchange bill paid partly with a credit note counts that part under "Credit note", so the
+// payment modes say what came in how; they still add up to the total sale.
+TEST_F(ReportTest, TheCreditNotePartOfAnExchangeBillCountsUnderItsOwnMode) {
+    Record exchange = docs::sale({{"Kurta", "L", "", "6109", 1, 1299, 0}}, false, "INV-18");
+    exchange["paymentMode"] = "Cash";
+    exchange["creditNoteNo"] = "CN-1";
+    exchange["payments"] = Record::parse(
+        R"([{"mode": "Credit note CN-1", "amount": 449.0}, {"mode": "Cash", "amount": 850.0}])");
+    saveSale(exchange, "2025-03-12");
+    Record plain = docs::sale({{"Kurta", "M", "", "6109", 1, 799, 0}}, false, "INV-19");
+    plain["paymentMode"] = "Cash";
+    saveSale(plain, "2025-03-13");
+    const Report r = Report::load(march1, march31);
+    EXPECT_EQ(r.byMode(), (Report::Totals{{"Cash", 850 + 799}, {"Credit note", 449}}));
+    EXPECT_DOUBLE_EQ(r.sale(), 1299 + 799);
+}
+
 TEST_F(ReportTest, HsnRowsRoundEachHalfAndSortByCodeThenRateDigits) {
     Record sale = docs::sale({{"A", "", "", "6109", 1, 1, 0}});
     sale["items"] = Record::parse(R"([
@@ -231,6 +366,25 @@ TEST_F(ReportTest, PdfHasItsSectionsInOrderWithHeaderAndFooterOnEveryPage) {
     EXPECT_GE(docs::countOf(text, "Date Bill no Customer"), 2);
 }
 
+TEST_F(ReportTest, PdfHasTheCreditNotesAndTheNetGstByRate) {
+    fillMarch();
+    saveCreditNotes();
+    const QString text =
+        docs::squeezed(docs::pdfText(write("returns.pdf", Report::load(march1, march31).pdf())));
+    docs::expectInOrder(
+        text, {"Credit notes 2", "Returns (credit notes, incl. GST) 3,649.00",
+               "Net sale (incl. GST) 3,345.00", "Margin of returned pieces 1,105.12",
+               "Sales register (3 bills)", "HSN summary", "Credit notes (2)",
+               "Date Credit note Bill no Customer Reason Taxable CGST SGST IGST Total",
+               "12-03-2025 CN-1 INV-15 Asha Patel Size exchange 427.71 10.70 10.69 0.00 449.00",
+               "20-03-2025 CN-2 INV-16 Cash Defect 2,711.86 0.00 0.00 488.13 3,200.00",
+               "Total 3,139.57 10.70 10.69 488.13 3,649.00", "GST by rate after returns",
+               "GST % Taxable sold Taxable returned Net taxable GST sold GST returned Net GST",
+               "5 3,613.53 427.71 3,185.82 180.67 21.39 159.28",
+               "18 2,711.86 2,711.86 0.00 488.13 488.13 0.00", "Purchases"});
+    EXPECT_FALSE(text.contains("CN-3"));
+}
+
 TEST_F(ReportTest, PdfOfAPeriodWithoutSalesHasOnlyItsOtherSections) {
     saveExpense("2025-03-05", 100, "Rent");
     const QString text = docs::pdfText(write("quiet.pdf", Report::load(march1, march31).pdf()));
@@ -239,6 +393,7 @@ TEST_F(ReportTest, PdfOfAPeriodWithoutSalesHasOnlyItsOtherSections) {
     EXPECT_FALSE(text.contains("Sales register"));
     EXPECT_FALSE(text.contains("HSN summary"));
     EXPECT_FALSE(text.contains("Purchases"));
+    EXPECT_FALSE(text.contains("Credit notes"));
     EXPECT_FALSE(text.contains("GSTIN:"));
 }
 
@@ -308,7 +463,7 @@ QString workbookText(const QString& path) {
     return r.out;
 }
 
-TEST_F(ReportTest, SpreadsheetHasSevenSheetsWithTheRecords) {
+TEST_F(ReportTest, SpreadsheetHasItsSheetsWithTheRecords) {
     Db::saveSettings(Record{{"gstin", "24ABCDE1234F1Z5"}});
     fillMarch();
     const Report r = Report::load(march1, march31);
@@ -316,8 +471,9 @@ TEST_F(ReportTest, SpreadsheetHasSevenSheetsWithTheRecords) {
     QStringList titles;
     for (const QString& line : text.split('\n'))
         if (line.startsWith("# ")) titles << line.mid(2);
-    EXPECT_EQ(titles, (QStringList{"Summary", "Sales", "Sale items", "HSN summary", "Purchases",
-                                   "Expenses", "General purchase"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Summary", "Sales", "Sale items", "Credit notes", "Returned items",
+                           "HSN summary", "Purchases", "Expenses", "General purchase"}));
     const auto& s = r.sales();
     docs::expectInOrder(
         text,
@@ -336,10 +492,36 @@ TEST_F(ReportTest, SpreadsheetHasSevenSheetsWithTheRecords) {
 TEST_F(ReportTest, SpreadsheetOfAnEmptyPeriodKeepsEveryHeaderAndNoTotal) {
     const QString text = workbookText(write("empty.xlsx", Report::load(march1, march31).excel()));
     const QStringList sheets = text.split("# ", Qt::SkipEmptyParts);
-    ASSERT_EQ(sheets.size(), 7);
-    for (int i = 1; i < 7; ++i)
+    ASSERT_EQ(sheets.size(), 9);
+    for (int i = 1; i < 9; ++i)
         EXPECT_EQ(sheets[i].count('\n'), 2) << sheets[i].toStdString();
     EXPECT_FALSE(text.contains("'Total', None"));
+}
+
+TEST_F(ReportTest, SpreadsheetListsTheCreditNotesAndTheirLines) {
+    fillMarch();
+    saveCreditNotes();
+    const QString text = workbookText(write("returns.xlsx", Report::load(march1, march31).excel()));
+    docs::expectInOrder(
+        text,
+        {"('Credit notes', 2)", "('Returns (credit notes, incl. GST)', 3649)", "# Credit notes",
+         "('Date', 'Credit note no', 'Bill no', 'Bill date', 'Customer', 'Mobile', "
+         "'Customer GSTIN', 'Supply', 'Reason', 'Taxable', 'CGST', 'SGST', 'IGST', 'Round off', "
+         "'Total', 'Refund', 'Made by')",
+         "('12-03-2025', 'CN-1', 'INV-15', '02-03-2025', 'Asha Patel', '9825012345', None, "
+         "'Intra-state', 'Size exchange', 427.71, 10.7, 10.69, 0, -0.1, 449, 'Exchange', "
+         "'tamsel')",
+         "('20-03-2025', 'CN-2', 'INV-16', '10-03-2025', None, '9825012345', None, "
+         "'Inter-state', 'Defect', 2711.86, 0, 0, 488.13, 0.01, 3200, 'Cash', 'tamsel')",
+         "('Total', None, None, None, None, None, None, None, None, 3139.57, 10.7, 10.69, 488.13, "
+         "-0.09, 3649, None, None)",
+         "# Returned items",
+         "('12-03-2025', 'CN-1', 'Cotton Shirt', 'M', 'Red', '6105', 1, 499, 10, 5, 427.71, "
+         "21.39, 449.1)",
+         "('20-03-2025', 'CN-2', 'Silk Saree', None, None, '5007', 1, 3200, 0, 18, 2711.86, "
+         "488.13, 3199.99)",
+         "# HSN summary"});
+    EXPECT_FALSE(text.contains("CN-3"));
 }
 
 }  // namespace
