@@ -1,7 +1,10 @@
 // The GSTR-1 file. Each bill goes to one section: a valid customer GSTIN makes it a B2B
 // invoice; an inter-state bill to an unregistered customer above the limit of its day is a B2C
 // large invoice; every other bill is summed into the B2C small rows by place of supply and
-// rate. Amounts are rounded to paise after every addition, so each row matches a hand tally.
+// rate. A credit note follows its bill: a note against a B2B invoice is listed under the
+// customer's GSTIN, one against a B2C large invoice on its own, and one against a B2C small
+// supply comes off that supply's row. Amounts are rounded to paise after every addition, so
+// each row matches a hand tally.
 #include "documents/gstr1.h"
 
 #include <algorithm>
@@ -76,6 +79,7 @@ namespace {
 using Element = simdjson::dom::element;
 using Object = simdjson::dom::object;
 using Sale = Report::Sale;
+using CreditNote = Report::CreditNote;
 using Item = Report::Item;
 using Field = Report::Field;
 
@@ -134,8 +138,10 @@ std::optional<std::string> dateIn(Object o, const std::string& first, const std:
     return std::string(date);
 }
 
-// The numbers of the month's bills that wait in the recycle bin.
-std::vector<std::string> deletedBills(const Db::Snapshot& snapshot, QDate from, QDate to) {
+// The numbers of the month's records of a store (bills, credit notes) that wait in the recycle
+// bin, by the field that holds them.
+std::vector<std::string> deletedNumbers(const Db::Snapshot& snapshot, Db::Store store,
+                                        std::string_view numberField, QDate from, QDate to) {
     const std::string first = Db::dayKey(from), after = Db::dayKey(to.addDays(1));
     std::vector<std::pair<std::string, std::string>> found;
     simdjson::dom::parser parser;
@@ -144,12 +150,12 @@ std::vector<std::string> deletedBills(const Db::Snapshot& snapshot, QDate from, 
         std::string_view kind;
         simdjson::dom::array items;
         if (parser.parse(text.data(), text.size()).get(entry) || entry["kind"].get(kind) ||
-            kind != "sales" || entry["items"].get(items) || items.size() == 0 ||
+            kind != store.name || entry["items"].get(items) || items.size() == 0 ||
             items.at(0)["d"].get(sale))
             continue;
         if (auto date = dateIn(sale, first, after)) {
             Element number;
-            if (!sale["invoiceNo"].get(number)) found.emplace_back(*date, stringOf(number));
+            if (!sale[numberField].get(number)) found.emplace_back(*date, stringOf(number));
         }
     }
     std::stable_sort(found.begin(), found.end(),
@@ -320,15 +326,16 @@ Placed place(const Sale& bill, int shopState, const std::string& shopPos, bool a
 // many and its codes few.
 class HsnRows {
 public:
-    void add(const Sale& bill) {
+    // The bill's lines; a credit note's with sign -1, as they come off the table.
+    void add(const Sale& bill, double sign = 1) {
         for (const Item& line : bill.items) {
             // 0.0 and -0.0 are one rate.
             const Key key{hsnOf(line), line.gstRate.number() + 0.0};
             const auto [it, added] = m_at.try_emplace(key, m_rows.size());
             if (added) m_rows.push_back({key, {}});
             Row& row = m_rows[it->second].second;
-            row.qty += line.qty.number();
-            row.amounts.add(line.taxable, line.tax, bill.interState);
+            row.qty += sign * line.qty.number();
+            row.amounts.add(sign * line.taxable, sign * line.tax, bill.interState);
         }
     }
     Record data() const;
@@ -460,17 +467,25 @@ Record numberSeries(const std::vector<DocumentNumber>& documents) {
     return docs;
 }
 
-Record documents(const std::vector<Sale>& bills, const std::vector<std::string>& deleted) {
-    std::vector<DocumentNumber> invoices;
-    invoices.reserve(bills.size() + deleted.size());
-    for (const Sale& b : bills)
-        invoices.push_back({stringOf(b.invoiceNo), true});
+// The live documents' numbers, then the deleted ones'.
+template <typename T>
+std::vector<DocumentNumber> numbersOf(const std::vector<T>& live, const Field T::*number,
+                                      const std::vector<std::string>& deleted) {
+    std::vector<DocumentNumber> out;
+    out.reserve(live.size() + deleted.size());
+    for (const T& d : live)
+        out.push_back({stringOf(d.*number), true});
     for (const std::string& text : deleted)
-        invoices.push_back({text, false});
+        out.push_back({text, false});
+    return out;
+}
+
+// The portal's document kinds: 1 invoices for outward supply, 5 credit notes.
+Record documents(const std::vector<std::pair<int, std::vector<DocumentNumber>>>& kinds) {
     Record det = Record::array();
-    // Document kind 1: invoices for outward supply.
-    if (Record docs = numberSeries(invoices); !docs.empty())
-        det.push_back(Record{{"doc_num", 1}, {"docs", std::move(docs)}});
+    for (const auto& [kind, numbers] : kinds)
+        if (Record docs = numberSeries(numbers); !docs.empty())
+            det.push_back(Record{{"doc_num", kind}, {"docs", std::move(docs)}});
     return Record{{"doc_det", std::move(det)}};
 }
 
@@ -497,7 +512,37 @@ Gstr1 Gstr1::build(const Db::Snapshot& snapshot, const Record& settings, QDate f
     g.m_gstin = shop.toStdString();
     g.m_shopState = shop.left(2).toInt();
     g.m_bills = Report::loadBills(snapshot, from, to);
-    g.m_cancelled = deletedBills(snapshot, from, to);
+    g.m_cancelled = deletedNumbers(snapshot, Db::sales, "invoiceNo", from, to);
+    g.m_cancelledNotes = deletedNumbers(snapshot, Db::creditNotes, "creditNoteNo", from, to);
+
+    // The bill of each credit note: the month's own, else one of the day the note names, read
+    // as the month's are. Bill numbers are the shop's own, never given twice.
+    const auto numbered = [](const std::vector<Sale>& bills, const std::string& number) {
+        const auto it = std::find_if(bills.begin(), bills.end(), [&](const Sale& b) {
+            return stringOf(b.invoiceNo) == number;
+        });
+        return it == bills.end() ? std::optional<Sale>() : std::optional<Sale>(*it);
+    };
+    std::unordered_map<std::string, std::size_t> inMonth;
+    for (std::size_t i = 0; i < g.m_bills.sales.size(); ++i)
+        inMonth.emplace(stringOf(g.m_bills.sales[i].invoiceNo), i);
+    std::map<std::string, std::size_t> days;  // the day of a note's bill → its bills in m_earlier
+    for (const CreditNote& note : g.m_bills.creditNotes) {
+        const std::string number = stringOf(note.invoiceNo);
+        if (const auto it = inMonth.find(number); it != inMonth.end()) {
+            g.m_originals.emplace_back(g.m_bills.sales[it->second]);
+            continue;
+        }
+        const std::string day(note.invoiceDate.text().substr(0, 10));
+        const QDate date = QDate::fromString(QString::fromStdString(day), Qt::ISODate);
+        if (!date.isValid()) {
+            g.m_originals.emplace_back();
+            continue;
+        }
+        auto [at, added] = days.try_emplace(day, g.m_earlier.size());
+        if (added) g.m_earlier.push_back(Report::loadBills(snapshot, date, date));
+        g.m_originals.push_back(numbered(g.m_earlier[at->second].sales, number));
+    }
     return g;
 }
 
@@ -509,47 +554,70 @@ QString Gstr1::fileName() const {
     return QStringLiteral("GSTR1_") + period() + QStringLiteral(".json");
 }
 
+namespace {
+
+// What keeps a supply out of the file: the GSTIN, place of supply and tax kind of its bill, and
+// the HSN codes and rates of its lines (a credit note's own lines, its bill's place).
+void addProblems(std::vector<Gstr1::Problem>& out, const Field& number, const Sale& bill,
+                 const Placed& p, const std::string& shopPos, const Sale& lines) {
+    // Made only for a document that has a problem, which few have.
+    const auto named = [&number] { return QString::fromStdString(stringOf(number)); };
+    if (p.section == Section::Left) {
+        out.push_back({named(),
+                       QStringLiteral("customer GSTIN ") + QString::fromStdString(p.gstin) +
+                           QStringLiteral(": ") + p.gstinProblem,
+                       true});
+        return;
+    }
+    if (p.pos.empty())
+        out.push_back({named(), QStringLiteral("inter-state bill without the customer's state "
+                                               "(choose the State on its e-way bill form)")});
+    // The portal takes IGST exactly when the place of supply is another state.
+    if (p.section == Section::B2B && (p.pos == shopPos) == bill.interState)
+        out.push_back(
+            {named(), bill.interState
+                          ? QStringLiteral("the customer GSTIN is of your state but the bill "
+                                           "has IGST (make the bill again without inter-state)")
+                          : QStringLiteral("the customer GSTIN is of another state but the "
+                                           "bill has CGST+SGST (make the bill again as "
+                                           "inter-state)")});
+    std::set<std::string> once;
+    for (const Item& line : lines.items) {
+        const double rate = line.gstRate.number();
+        const auto quoted = [&line] {
+            return QLatin1Char('"') + QString::fromStdString(stringOf(line.name)) +
+                   QLatin1Char('"');
+        };
+        if (!hsnCode(hsnOf(line)) && once.insert(stringOf(line.name)).second)
+            out.push_back({named(), QStringLiteral("HSN code missing or wrong for ") + quoted() +
+                                        QStringLiteral(" (4 to 8 digits)")});
+        if (!listedRate(rate))
+            out.push_back({named(), QStringLiteral("GST rate ") + QString::number(rate) +
+                                        QStringLiteral("% of ") + quoted() +
+                                        QStringLiteral(" is not a rate of the portal")});
+    }
+}
+
+}  // namespace
+
 std::vector<Gstr1::Problem> Gstr1::problems(bool asUnregistered) const {
     std::vector<Problem> out;
     const std::string shopPos = twoDigits(m_shopState);
-    for (const Sale& bill : m_bills.sales) {
-        // Made only for a bill that has a problem, which few have.
-        const auto number = [&bill] { return QString::fromStdString(stringOf(bill.invoiceNo)); };
-        const Placed p = place(bill, m_shopState, shopPos, asUnregistered);
-        if (p.section == Section::Left) {
-            out.push_back({number(),
-                           QStringLiteral("customer GSTIN ") + QString::fromStdString(p.gstin) +
-                               QStringLiteral(": ") + p.gstinProblem,
-                           true});
-            continue;
-        }
-        if (p.pos.empty())
-            out.push_back({number(), QStringLiteral("inter-state bill without the customer's state "
-                                                    "(choose the State on its e-way bill form)")});
-        // The portal takes IGST exactly when the place of supply is another state.
-        if (p.section == Section::B2B && (p.pos == shopPos) == bill.interState)
-            out.push_back(
-                {number(),
-                 bill.interState
-                     ? QStringLiteral("the customer GSTIN is of your state but the bill "
-                                      "has IGST (make the bill again without inter-state)")
-                     : QStringLiteral("the customer GSTIN is of another state but the "
-                                      "bill has CGST+SGST (make the bill again as "
-                                      "inter-state)")});
-        std::set<std::string> named;
-        for (const Item& line : bill.items) {
-            const double rate = line.gstRate.number();
-            const auto quoted = [&line] {
-                return QLatin1Char('"') + QString::fromStdString(stringOf(line.name)) +
-                       QLatin1Char('"');
-            };
-            if (!hsnCode(hsnOf(line)) && named.insert(stringOf(line.name)).second)
-                out.push_back({number(), QStringLiteral("HSN code missing or wrong for ") +
-                                             quoted() + QStringLiteral(" (4 to 8 digits)")});
-            if (!listedRate(rate))
-                out.push_back({number(), QStringLiteral("GST rate ") + QString::number(rate) +
-                                             QStringLiteral("% of ") + quoted() +
-                                             QStringLiteral(" is not a rate of the portal")});
+    for (const Sale& bill : m_bills.sales)
+        addProblems(out, bill.invoiceNo, bill, place(bill, m_shopState, shopPos, asUnregistered),
+                    shopPos, bill);
+    for (std::size_t i = 0; i < m_bills.creditNotes.size(); ++i) {
+        const CreditNote& note = m_bills.creditNotes[i];
+        if (const auto& bill = m_originals[i]) {
+            addProblems(out, note.creditNoteNo, *bill,
+                        place(*bill, m_shopState, shopPos, asUnregistered), shopPos, note);
+        } else {
+            // Its bill tells where the note goes; without it the note has no place.
+            out.push_back({QString::fromStdString(stringOf(note.creditNoteNo)),
+                           QStringLiteral("its bill ") +
+                               QString::fromStdString(stringOf(note.invoiceNo)) +
+                               QStringLiteral(" is no longer stored (restore the bill from the "
+                                              "recycle bin or delete the credit note)")});
         }
     }
     return out;
@@ -588,6 +656,36 @@ QByteArray Gstr1::json(bool asUnregistered) const {
         }
         (p.section == Section::B2B || !split ? hsnB2b : hsnB2c).add(bill);
     }
+    std::map<std::string, Record> cdnr;
+    Record cdnur = Record::array();
+    for (std::size_t i = 0; i < m_bills.creditNotes.size(); ++i) {
+        const CreditNote& note = m_bills.creditNotes[i];
+        if (!m_originals[i]) continue;
+        const Placed p = place(*m_originals[i], m_shopState, shopPos, asUnregistered);
+        if (p.section == Section::Left) continue;
+        if (p.section == Section::B2CS) {
+            for (const auto& [rate, sum] : byRate(note, rates))
+                b2cs[{p.pos, rate}].add(-sum.taxable, -sum.tax, note.interState);
+        } else {
+            Record nt = Record::object();
+            if (p.section == Section::B2CL) nt["typ"] = "B2CL";
+            nt["ntty"] = "C";
+            nt["nt_num"] = stringOf(note.creditNoteNo);
+            nt["nt_dt"] = portalDay(dayOf(note));
+            nt["pos"] = p.pos;
+            if (p.section == Section::B2B) {
+                nt["rchrg"] = "N";
+                nt["inv_typ"] = "R";
+            }
+            nt["val"] = gst::r2(note.grandTotal);
+            nt["itms"] = items(note, rates);
+            if (p.section == Section::B2B)
+                cdnr.try_emplace(p.gstin, Record::array()).first->second.push_back(std::move(nt));
+            else
+                cdnur.push_back(std::move(nt));
+        }
+        (p.section == Section::B2B || !split ? hsnB2b : hsnB2c).add(note, -1);
+    }
 
     Record file = Record::object();
     file["gstin"] = m_gstin;
@@ -618,8 +716,16 @@ QByteArray Gstr1::json(bool asUnregistered) const {
             section.push_back(std::move(row));
         }
     }
+    if (!cdnr.empty()) {
+        Record& section = file["cdnr"] = Record::array();
+        for (auto& [ctin, notes] : cdnr)
+            section.push_back(Record{{"ctin", ctin}, {"nt", std::move(notes)}});
+    }
+    if (!cdnur.empty()) file["cdnur"] = std::move(cdnur);
     file["hsn"] = split ? Record{{"hsn_b2b", hsnB2b.data()}, {"hsn_b2c", hsnB2c.data()}}
                         : Record{{"data", hsnB2b.data()}};
-    file["doc_issue"] = documents(m_bills.sales, m_cancelled);
+    file["doc_issue"] = documents(
+        {{1, numbersOf(m_bills.sales, &Sale::invoiceNo, m_cancelled)},
+         {5, numbersOf(m_bills.creditNotes, &CreditNote::creditNoteNo, m_cancelledNotes)}});
     return QByteArray::fromStdString(file.dump(2, ' ', false, Record::error_handler_t::replace));
 }

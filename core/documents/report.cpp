@@ -460,7 +460,9 @@ void addUp(const std::vector<T>& bills, Sums& sums) {
 
 Report::Bills Report::loadBills(const Db::Snapshot& snapshot, QDate from, QDate to) {
     auto storage = std::make_shared<Storage>();
-    Bills bills{read<Sale>(snapshot, Db::sales, from, to, *storage, saleOf), {}};
+    Bills bills{read<Sale>(snapshot, Db::sales, from, to, *storage, saleOf),
+                read<CreditNote>(snapshot, Db::creditNotes, from, to, *storage, creditNoteOf),
+                {}};
     bills.storage = std::move(storage);
     return bills;
 }

@@ -140,10 +140,11 @@ public:
     // What a report holds besides its record lists: the texts its fields point to and the
     // bills' lines. Shared by copies of a report.
     struct Storage;
-    // The bills alone, read as load reads them, for a document made from nothing else (the
-    // GSTR-1 file); their fields point into the storage, which they keep.
+    // The bills and credit notes alone, read as load reads bills, for a document made from
+    // nothing else (the GSTR-1 file); their fields point into the storage, which they keep.
     struct Bills {
         std::vector<Sale> sales;
+        std::vector<CreditNote> creditNotes;
         std::shared_ptr<const Storage> storage;
     };
     static Bills loadBills(const Db::Snapshot& snapshot, QDate from, QDate to);

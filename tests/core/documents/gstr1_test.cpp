@@ -1,12 +1,17 @@
 // The month's GSTR-1 file: a small month checked by hand against the file it must give byte
 // for byte, every file valid against the schema of its field table, the GSTIN check, the bills
-// that stop the file, and the period rules (the B2C large limit, the HSN table split).
+// that stop the file, and the period rules (the B2C large limit, the HSN table split); a month
+// with returns, whose credit notes follow their bills.
 #include "documents/gstr1.h"
+
+#include <tuple>
 
 #include <QTemporaryDir>
 
+#include "clock.h"
 #include "doc_tools.h"
 #include "errors.h"
+#include "sales/credit_notes.h"
 #include "sales/sales.h"
 #include "store/settings.h"
 #include "test_support.h"
@@ -56,6 +61,14 @@ protected:
             .out;
     }
 
+    // The file against its hand-checked copy, byte for byte, and against the schema.
+    void matchesHandChecked(const QByteArray& json, const char* fixture) {
+        QFile expected(QStringLiteral(ZELMAR_FIXTURES "/") + QLatin1String(fixture));
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+        EXPECT_EQ(json.toStdString(), expected.readAll().toStdString());
+        EXPECT_EQ(validated(json), "valid");
+    }
+
     QTemporaryDir m_out;
 };
 
@@ -82,11 +95,75 @@ TEST_F(Gstr1Test, ASmallMonthGivesTheHandCheckedFile) {
     EXPECT_EQ(g.bills(), 4);
     EXPECT_EQ(g.cancelled(), 1);
     EXPECT_EQ(g.fileName(), "GSTR1_032025.json");
-    const QByteArray json = g.json();
-    QFile expected(QStringLiteral(ZELMAR_FIXTURES "/gstr1_032025.json"));
-    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    EXPECT_EQ(json.toStdString(), expected.readAll().toStdString());
-    EXPECT_EQ(validated(json), "valid");
+    matchesHandChecked(g.json(), "gstr1_032025.json");
+}
+
+// Returns in March 2025: a registered buyer's return against a February bill, a walk-in's
+// return, a return against a B2C large invoice, and a note deleted again. By hand: the B2C small
+// row of Gujarat at 5 % is 2000 - 1000 taxable and 50 - 25 of CGST and of SGST; HSN 6205 at 5 %
+// has only CN-1's piece, so -1 piece and -1000; at 18 % 1 + 30 - 2 = 29 pieces, 3000 + 90000 -
+// 6000 taxable and 16200 - 1080 IGST; the notes CN-1 to CN-4 with CN-3 cancelled.
+TEST_F(Gstr1Test, AMonthWithReturnsGivesTheHandCheckedFile) {
+    const auto stored = [](std::int64_t key) { return *Db::get(Db::sales, key); };
+    const auto give = [](const Record& bill, std::size_t line, double qty, QDate day) {
+        Clock::setForTests(QDateTime(day, QTime(11, 0)));
+        return Db::saveCreditNote(bill, {{line, qty}}, QStringLiteral("Size exchange"),
+                                  QStringLiteral("Cash"));
+    };
+    const Record february =
+        stored(bill("INV-0", "2025-02-26", {{"Cotton Shirt", "M", "", "6205", 4, 1050, 0}}, false,
+                    customerGstin));
+    const Record walkIn = stored(bill("INV-1", "2025-03-03", {polo, kurta}));
+    const Record large = stored(
+        bill("INV-2", "2025-03-20", {{"Kurta", "M", "", "6205", 30, 3540, 0}}, true, "", 29));
+    give(february, 0, 1, QDate(2025, 3, 10));  // CN-1: cdnr, 1000 + 25 + 25
+    give(walkIn, 0, 1, QDate(2025, 3, 12));    // CN-2: off the walk-in's 5 % row
+    Db::deleteCreditNote(give(walkIn, 1, 1, QDate(2025, 3, 14)));  // CN-3: cancelled
+    give(large, 0, 2, QDate(2025, 3, 22));                         // CN-4: cdnur, 6000 + 1080 IGST
+    give(walkIn, 1, 1, QDate(2025, 4, 2));                         // next month's
+
+    const Gstr1 g = month(2025, 3);
+    EXPECT_TRUE(g.problems().empty());
+    EXPECT_EQ(g.creditNotes(), 3);
+    matchesHandChecked(g.json(), "gstr1_032025_returns.json");
+}
+
+// A credit note goes where its bill goes, so its bill's malformed GSTIN stops it the same way,
+// and a note whose bill is gone has nowhere to go.
+TEST_F(Gstr1Test, ACreditNoteIsStoppedByItsBillsGstinOrAMissingBill) {
+    const auto returned = [](std::int64_t key) {
+        Clock::setForTests(QDateTime(QDate(2025, 3, 9), QTime(11, 0)));
+        return Db::saveCreditNote(*Db::get(Db::sales, key), {{0, 1}}, QStringLiteral("Defect"),
+                                  QStringLiteral("Cash"));
+    };
+    returned(bill("INV-1", "2025-02-03", {polo}, false, "24AAACM1234K1ZU"));  // mistyped: CN-1
+    const auto gone = bill("INV-2", "2025-02-04", {polo});
+    returned(gone);  // CN-2
+    Db::deleteRecord(Db::sales, gone);
+    const Gstr1 g = month(2025, 3);
+
+    std::vector<std::tuple<QString, QString, bool>> listed;
+    for (const auto& p : g.problems())
+        listed.emplace_back(p.invoiceNo, p.reason, p.gstin);
+    const QString missing = QStringLiteral(
+        "its bill INV-2 is no longer stored (restore the bill from the recycle bin or delete the "
+        "credit note)");
+    EXPECT_EQ(listed, (std::vector<std::tuple<QString, QString, bool>>{
+                          {"CN-1",
+                           "customer GSTIN 24AAACM1234K1ZU: the GSTIN's last character does not "
+                           "match the rest (a character is mistyped)",
+                           true},
+                          {"CN-2", missing, false}}));
+    ASSERT_EQ(g.problems(true).size(), 1u);
+
+    // Reported as unregistered, the note comes off the shop's own 5 % row.
+    const Record file = Record::parse(g.json(true).toStdString());
+    EXPECT_FALSE(file.contains("cdnr"));
+    ASSERT_EQ(file["b2cs"].size(), 1u);
+    EXPECT_EQ(file["b2cs"][0]["pos"], "24");
+    EXPECT_EQ(file["b2cs"][0]["txval"], -1000.0);
+    EXPECT_EQ(file["b2cs"][0]["samt"], -25.0);
+    EXPECT_EQ(validated(g.json(true)), "valid");
 }
 
 TEST_F(Gstr1Test, TheGstinCheckKnowsItsPatternStatesAndCheckCharacter) {
