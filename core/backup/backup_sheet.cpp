@@ -150,20 +150,14 @@ Record readableTables(const Record& document) {
                                   {"RoundOff", "roundOff"},
                                   {"Total", "grandTotal"},
                                   {"By", "createdBy"}});
-    tables["SaleItems"] =
-        itemTable(document, "sales", {{"Invoice", "invoiceNo"}, {"Date", "createdAt"}},
-                  {{"Item", "name"},
-                   {"Size", "size"},
-                   {"Color", "color"},
-                   {"HSN", "hsn"},
-                   {"Barcode", "barcode"},
-                   {"Qty", "qty"},
-                   {"Price", "price"},
-                   {"Disc%", "discountPct"},
-                   {"GST%", "gstRate"},
-                   {"Taxable", "taxable"},
-                   {"Tax", "tax"},
-                   {"Total", "total"}});
+    // A credit note's lines are a bill's lines taken back: the same columns.
+    const std::vector<Column> lineColumns{
+        {"Item", "name"},       {"Size", "size"},         {"Color", "color"},
+        {"HSN", "hsn"},         {"Barcode", "barcode"},   {"Qty", "qty"},
+        {"Price", "price"},     {"Disc%", "discountPct"}, {"GST%", "gstRate"},
+        {"Taxable", "taxable"}, {"Tax", "tax"},           {"Total", "total"}};
+    tables["SaleItems"] = itemTable(document, "sales",
+                                    {{"Invoice", "invoiceNo"}, {"Date", "createdAt"}}, lineColumns);
 
     tables["CreditNotes"] = plainTable(document, "credit_notes",
                                        {{"Credit Note", "creditNoteNo"},
@@ -182,20 +176,9 @@ Record readableTables(const Record& document) {
                                         {"Total", "grandTotal"},
                                         {"Used By", "usedBy"},
                                         {"By", "createdBy"}});
-    tables["CreditNoteItems"] = itemTable(document, "credit_notes",
-                                          {{"Credit Note", "creditNoteNo"}, {"Date", "createdAt"}},
-                                          {{"Item", "name"},
-                                           {"Size", "size"},
-                                           {"Color", "color"},
-                                           {"HSN", "hsn"},
-                                           {"Barcode", "barcode"},
-                                           {"Qty", "qty"},
-                                           {"Price", "price"},
-                                           {"Disc%", "discountPct"},
-                                           {"GST%", "gstRate"},
-                                           {"Taxable", "taxable"},
-                                           {"Tax", "tax"},
-                                           {"Total", "total"}});
+    tables["CreditNoteItems"] =
+        itemTable(document, "credit_notes",
+                  {{"Credit Note", "creditNoteNo"}, {"Date", "createdAt"}}, lineColumns);
 
     const auto suppliers = byId(listOf(document, "suppliers"));
     std::vector<Record> purchases;

@@ -105,6 +105,29 @@ protected:
         return ::testing::AssertionFailure() << passed.join(QStringLiteral(" | ")).toStdString();
     }
 
+    // Ctrl+P once the preview has its pages, printed through the print seam into a PDF file
+    // under the test's folder; its text comes back in `text`.
+    ::testing::AssertionResult printedByCtrlP(QObject* preview, const QString& file,
+                                              QString& text) {
+        if (!QTest::qWaitFor([&] { return preview->property("status").toInt() == 2; }))
+            return ::testing::AssertionFailure() << "the preview never showed its pages";
+        const QString printed = m_dir.filePath(file);
+        printing::setPrinterChooser([&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        });
+        press(Qt::Key_P, Qt::ControlModifier);
+        const bool written =
+            QTest::qWaitFor([&] { return QFile::exists(printed); }, 10000) &&
+            QTest::qWaitFor([&] { return !preview->property("busy").toBool(); }, 10000);
+        printing::setPrinterChooser(nullptr);
+        if (!written)
+            return ::testing::AssertionFailure() << "nothing printed to " << file.toStdString();
+        text = docs::pdfText(printed);
+        return ::testing::AssertionSuccess();
+    }
+
     // Logged in as the owner, F2 from the home screen: a new bill with the barcode field ready.
     ::testing::AssertionResult ownerOnANewBill() {
         auth_test::actAsOwner();
@@ -232,20 +255,10 @@ TEST_F(CounterKeys, ABillFromScanToTheBillsList) {
 
     // Ctrl+P prints the bill, here into a PDF file through the print seam, and the total reads
     // back from it.
-    QObject* preview =
-        top()->property("view").value<QObject*>()->property("preview").value<QObject*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->property("status").toInt() == 2; }));
-    const QString printed = m_dir.filePath(QStringLiteral("printed.pdf"));
-    printing::setPrinterChooser([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printed);
-        return true;
-    });
-    press(Qt::Key_P, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(printed); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->property("busy").toBool(); }, 10000));
-    printing::setPrinterChooser(nullptr);
-    const QString text = docs::pdfText(printed);
+    QString text;
+    ASSERT_TRUE(printedByCtrlP(
+        top()->property("view").value<QObject*>()->property("preview").value<QObject*>(),
+        QStringLiteral("printed.pdf"), text));
     EXPECT_TRUE(text.contains(QStringLiteral("Rs. 4535.00"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("INV-1"))) << text.toStdString();
 
@@ -474,19 +487,9 @@ TEST_F(CounterKeys, ASizeExchangePaysOnlyTheDifference) {
     ASSERT_TRUE(waitFor("PreviewScreen"));
     EXPECT_EQ(top()->property("title").toString(), QStringLiteral("Credit note CN-1"));
     // Ctrl+P prints the credit note, not the bill under it.
-    QObject* preview = top()->property("preview").value<QObject*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->property("status").toInt() == 2; }));
-    const QString printed = m_dir.filePath(QStringLiteral("note.pdf"));
-    printing::setPrinterChooser([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printed);
-        return true;
-    });
-    press(Qt::Key_P, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(printed); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->property("busy").toBool(); }, 10000));
-    printing::setPrinterChooser(nullptr);
-    const QString text = docs::pdfText(printed);
+    QString text;
+    ASSERT_TRUE(printedByCtrlP(top()->property("preview").value<QObject*>(),
+                               QStringLiteral("note.pdf"), text));
     EXPECT_TRUE(text.contains(QStringLiteral("CN-1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("INV-1"))) << text.toStdString();
     press(Qt::Key_Escape);
