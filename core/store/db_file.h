@@ -249,6 +249,12 @@ public:
     // it; a smaller one at once, inside the commit.
     void setBackgroundRewriteFrom(std::int64_t bytes) { m_backgroundFrom = bytes; }
     bool rewriteRunning() const { return m_rewrite != nullptr; }
+    // For tests: called on a background rewrite's thread before each piece it writes, with
+    // whether it still gives way to every other writer of the disk. A test that holds it there
+    // while it commits makes a busy disk that serves such a writer only now and then.
+    void setRewritePieceHook(std::function<void(bool givingWay)> hook) {
+        m_rewritePieceHook = std::move(hook);
+    }
     // Waits for a rewrite running in the background and puts its file in place. Commits do the
     // same, without waiting, once it has finished.
     void finishRewrite();
@@ -316,5 +322,6 @@ private:
     // Raised while a commit writes and syncs, which a background rewrite lets go first.
     std::atomic<int> m_committing{0};
     std::unique_ptr<Rewrite> m_rewrite;
+    std::function<void(bool)> m_rewritePieceHook;
     std::thread m_closer;
 };

@@ -32,6 +32,8 @@ void writeBehind(int fd, std::int64_t offset, std::int64_t size, std::int64_t pr
 // Puts the calling thread's disk writes behind everyone else's, where the platform can: a
 // background rewrite then never queues ahead of a commit's own write and sync.
 void yieldDiskToOthers();
+// Takes the calling thread back to an ordinary share of the disk, as low as that goes.
+void shareDiskFairly();
 // Takes the exclusive lock of the file (made when missing) without waiting, held for as long as
 // the returned descriptor stays open: the system lets it go when the descriptor is closed or the
 // process ends, however it ends, so a crash never leaves it taken. -1 when it can't be had,

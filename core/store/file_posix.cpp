@@ -51,15 +51,33 @@ void writeBehind(int fd, std::int64_t offset, std::int64_t size, std::int64_t pr
 #endif
 }
 
-void yieldDiskToOthers() {
+namespace {
+
 #ifdef __linux__
-    // The idle class of the I/O scheduler (ioprio_set has no C library wrapper): class 3 in the
-    // top bits, for this thread only.
+// ioprio_set has no C library wrapper: the class in the top bits, the level below, for this
+// thread only.
+void setDiskClass(int ioClass, int level) {
     constexpr int whoProcess = 1;
-    constexpr int idleClass = 3;
     constexpr int classShift = 13;
     ::syscall(SYS_ioprio_set, whoProcess, static_cast<int>(::syscall(SYS_gettid)),
-              idleClass << classShift);
+              (ioClass << classShift) | level);
+}
+#endif
+
+}  // namespace
+
+void yieldDiskToOthers() {
+#ifdef __linux__
+    constexpr int idleClass = 3;
+    setDiskClass(idleClass, 0);
+#endif
+}
+
+void shareDiskFairly() {
+#ifdef __linux__
+    constexpr int bestEffortClass = 2;
+    constexpr int lowestLevel = 7;
+    setDiskClass(bestEffortClass, lowestLevel);
 #endif
 }
 

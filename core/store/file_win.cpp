@@ -61,5 +61,8 @@ void writeBehind(int, std::int64_t, std::int64_t, std::int64_t) {}
 void yieldDiskToOthers() {
     SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
 }
+void shareDiskFairly() {
+    SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_END);
+}
 
 }  // namespace fileio

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,19 +29,32 @@ std::string headerLine() {
     return header.dump() + "\n";
 }
 
-// Copies bytes [from, to) of one file to the end of another.
-bool copyRange(int in, std::int64_t from, std::int64_t to, int out) {
+// What a background rewrite leaves for the commit that swaps the files to copy and sync.
+constexpr std::int64_t swapTail = 64 << 10;
+
+// Where a rewrite's lines go: a piece at a time, false when it could not be written.
+using Sink = std::function<bool(const std::string& piece)>;
+
+// Copies bytes [from, to) of a file to the sink in pieces of up to `pieceSize`.
+bool copyRange(int in, std::int64_t from, std::int64_t to, std::size_t pieceSize,
+               const Sink& sink) {
     std::string chunk;
     while (from < to) {
-        chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(to - from, 1 << 20)));
+        chunk.resize(static_cast<std::size_t>(
+            std::min<std::int64_t>(to - from, static_cast<std::int64_t>(pieceSize))));
         const long n = readAt(in, from, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         chunk.resize(static_cast<std::size_t>(n));
-        if (!writeAll(out, chunk)) return false;
+        if (!sink(chunk)) return false;
         from += n;
     }
     return true;
+}
+
+bool copyRange(int in, std::int64_t from, std::int64_t to, int out) {
+    return copyRange(in, from, to, 1 << 20,
+                     [out](const std::string& piece) { return writeAll(out, piece); });
 }
 
 // Whether a valid JSON text is exactly what nlohmann::json writes for the value it reads: no
@@ -201,14 +215,9 @@ void appendRecordLine(std::string& chunk, const std::string& key, const std::str
     chunk += "}\n";
 }
 
-// Writes the header and one line per record; false on a write error or when cancelled.
-// In the background (with `cancel`), each chunk is written out at once and followed by a pause,
-// which leaves the disk free for the commits' fsyncs most of the time.
-bool writeRecords(int fd, const std::vector<StoreLines>& stores, std::int64_t& written,
-                  const std::atomic<bool>* cancel, const std::atomic<int>* committing) {
+// Writes the header and one line per record to the sink, in pieces of about `pieceSize`.
+bool writeRecords(const std::vector<StoreLines>& stores, std::size_t pieceSize, const Sink& sink) {
     std::string chunk = headerLine();
-    std::int64_t previous = 0;
-    written = 0;
     for (const auto& store : stores) {
         const std::string middle = storePart(*store.name) + ",\"value\":";
         const std::size_t numbers = store.numbers ? store.numbers->size() : 0;
@@ -221,26 +230,13 @@ bool writeRecords(int fd, const std::vector<StoreLines>& stores, std::int64_t& w
                 const StoredEntry& entry = (*store.entries)[i - numbers];
                 appendRecordLine(chunk, keyToJson(entry.key).dump(), middle, entry.text);
             }
-            if (chunk.size() >= (cancel ? (1u << 18) : (1u << 20))) {
-                if (cancel && cancel->load(std::memory_order_relaxed)) return false;
-                // A commit waiting for its fsync goes first.
-                for (int wait = 0; committing && committing->load() > 0 && wait < 100; ++wait)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                if (!writeAll(fd, chunk)) return false;
-                const auto size = static_cast<std::int64_t>(chunk.size());
-                if (cancel) {
-                    writeBehind(fd, written, size, previous);
-                    std::this_thread::sleep_for(std::chrono::microseconds(2500));
-                }
-                written += size;
-                previous = size;
+            if (chunk.size() >= pieceSize) {
+                if (!sink(chunk)) return false;
                 chunk.clear();
             }
         }
     }
-    if (!writeAll(fd, chunk)) return false;
-    written += static_cast<std::int64_t>(chunk.size());
-    return true;
+    return sink(chunk);
 }
 
 QString tempPathFor(const QString& path) {
@@ -271,6 +267,31 @@ void RecordFile::Rewrite::note(const std::string& store, const Key& key) {
     }
     if (seen) ++tailObsolete;
     keys.insert(key);
+}
+
+bool RecordFile::Rewrite::fallingBehind(std::int64_t committed) const {
+    return committed - from > std::max(written / 2, from / 16);
+}
+
+bool RecordFile::Rewrite::writePiece(const std::string& piece,
+                                     const std::atomic<std::int64_t>& published,
+                                     const std::atomic<int>& committing) {
+    if (cancel.load(std::memory_order_relaxed)) return false;
+    if (givingWay && fallingBehind(published.load())) {
+        givingWay = false;
+        shareDiskFairly();
+    }
+    // A commit waiting for its fsync goes first.
+    for (int wait = 0; givingWay && committing.load() > 0 && wait < 100; ++wait)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (pieceHook) pieceHook(givingWay);
+    if (!writeAll(fd, piece)) return false;
+    const auto size = static_cast<std::int64_t>(piece.size());
+    writeBehind(fd, written, size, lastPiece);
+    if (givingWay) std::this_thread::sleep_for(std::chrono::microseconds(2500));
+    written += size;
+    lastPiece = size;
+    return true;
 }
 
 bool RecordFile::rewriteDue() const {
@@ -312,7 +333,12 @@ void RecordFile::compact(bool& replaced) {
         lines += static_cast<std::int64_t>(data.entries.size());
     }
     std::int64_t written = 0;
-    bool ok = writeRecords(fd, stores, written, nullptr, nullptr) && syncFile(fd);
+    bool ok = writeRecords(stores, 1 << 20,
+                           [&](const std::string& piece) {
+                               written += static_cast<std::int64_t>(piece.size());
+                               return writeAll(fd, piece);
+                           }) &&
+              syncFile(fd);
     const bool full = !ok && diskFull();
     const std::string why = ok ? std::string() : systemError();
     closeFile(fd);
@@ -354,6 +380,7 @@ void RecordFile::startRewrite() {
     }
     rewrite->from = m_bytes;
     rewrite->temp = tempPathFor(m_path);
+    rewrite->pieceHook = m_rewritePieceHook;
     Rewrite* r = rewrite.get();
     const QString path = m_path;
     const std::atomic<std::int64_t>* published = &m_published;
@@ -364,20 +391,24 @@ void RecordFile::startRewrite() {
         std::vector<StoreLines> stores;
         for (const auto& held : r->snapshot)
             stores.push_back({&held.name, &held.numbers, &held.others});
-        bool ok = r->fd >= 0 && writeRecords(r->fd, stores, r->written, &r->cancel, committing);
-        // Transactions committed meanwhile follow, as they stand in the old file.
+        const Sink sink = [&](const std::string& piece) {
+            return r->writePiece(piece, *published, *committing);
+        };
+        bool ok = r->fd >= 0 && writeRecords(stores, Rewrite::pieceSize, sink);
+        // Transactions committed meanwhile follow, as they stand in the old file, and each round
+        // is synced, until what is left for the commit that swaps the files is a few commits:
+        // that commit copies and syncs it on the UI thread.
         r->copied = r->from;
         const int in = ok ? openForReading(path) : -1;
         ok = ok && in >= 0;
-        for (int round = 0; ok && round < 3; ++round) {
+        for (int round = 0; ok && round < 16; ++round) {
             const std::int64_t end = published->load();
-            if (end <= r->copied) break;
-            ok = copyRange(in, r->copied, end, r->fd);
-            r->written += end - r->copied;
+            ok = copyRange(in, r->copied, end, Rewrite::pieceSize, sink) && syncFile(r->fd) &&
+                 !r->cancel.load();
             r->copied = end;
+            if (published->load() - r->copied <= swapTail) break;
         }
         if (in >= 0) closeFile(in);
-        ok = ok && !r->cancel.load() && syncFile(r->fd);
         if (!ok) r->why = systemError();
         r->ok = ok;
         r->done.store(true, std::memory_order_release);

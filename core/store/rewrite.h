@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -40,6 +41,21 @@ struct RecordFile::Rewrite {
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     std::thread thread;
+
+    // The worker writes a piece at a time, each pushed out to the disk and waited for before the
+    // next, after any commit that is syncing, with a pause after it and at the idle I/O class, so
+    // that the commits' fsyncs rarely queue behind it. But all that giving way lets back-to-back
+    // commits on a busy disk hold it off without end while the tail it must copy grows: once the
+    // bytes committed since the snapshot outgrow half of what it has written, it stops giving
+    // way and writes at the commits' own priority, so that it always finishes.
+    static constexpr std::size_t pieceSize = 1 << 18;
+    bool givingWay = true;
+    std::int64_t lastPiece = 0;
+    std::function<void(bool givingWay)> pieceHook;
+    // False on a write error or when cancelled.
+    bool writePiece(const std::string& piece, const std::atomic<std::int64_t>& published,
+                    const std::atomic<int>& committing);
+    bool fallingBehind(std::int64_t committed) const;
 
     // The lines committed meanwhile, counted as the rewrite rule counts lines of the new file.
     std::int64_t tailLines = 0;

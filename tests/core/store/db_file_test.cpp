@@ -1,7 +1,9 @@
 // The database file: exact lines, lenient reading, the rewrite rule, and crash safety at every
 // byte of the last transactions.
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -573,6 +575,49 @@ TEST_F(DbFileTest, CommitsMadeWhileTheFileIsRewrittenSurviveIt) {
     EXPECT_EQ(snapshot(*reread), before);
     EXPECT_TRUE(reread->problems().empty());
     // What the store counted for the new file is what a fresh read of it counts.
+    EXPECT_EQ(reread->lineCount(), Db::file().lineCount());
+    EXPECT_EQ(reread->obsoleteCount(), Db::file().obsoleteCount());
+    EXPECT_EQ(reread->byteCount(), Db::file().byteCount());
+}
+
+// On a busy disk a rewrite that gives way to everyone gets a piece through only now and then,
+// here one per 50 commits, while back-to-back commits add more than a piece meanwhile: a rewrite
+// that kept giving way would copy a tail that grows faster than it copies, and never finish.
+TEST_F(DbFileTest, ARewriteHeldOffByBackToBackCommitsStillFinishes) {
+    std::mutex lock;
+    std::condition_variable changed;
+    int commits = 0;
+    bool stop = false;
+    Db::file().setRewritePieceHook([&](bool givingWay) {
+        if (!givingWay) return;
+        std::unique_lock<std::mutex> held(lock);
+        const int from = commits;
+        changed.wait(held, [&] { return stop || commits >= from + 50; });
+    });
+    fillAndStartBackgroundRewrite();
+    const std::int64_t longBytes = Db::file().byteCount();
+    const std::string note(8000, 'b');
+    int n = 0;
+    while (Db::file().rewriteRunning() && Db::file().byteCount() < longBytes + (8 << 20)) {
+        Db::save(Db::sales, rec({{"id", 5000 + n % 100}, {"n", n}, {"note", note}}));
+        ++n;
+        std::lock_guard<std::mutex> held(lock);
+        ++commits;
+        changed.notify_all();
+    }
+    const bool finished = !Db::file().rewriteRunning();
+    {
+        std::lock_guard<std::mutex> held(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(finished) << "still rewriting after " << n << " commits";
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("~tillora.db"))));
+
+    // Nothing committed meanwhile is lost, and the store counts the new file as a fresh read does.
+    const Snapshot before = snapshot(Db::file());
+    auto reread = RecordFile::open(path(), RecordFile::Mode::ReadOnly);
+    EXPECT_EQ(snapshot(*reread), before);
     EXPECT_EQ(reread->lineCount(), Db::file().lineCount());
     EXPECT_EQ(reread->obsoleteCount(), Db::file().obsoleteCount());
     EXPECT_EQ(reread->byteCount(), Db::file().byteCount());
