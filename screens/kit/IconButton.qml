@@ -40,9 +40,16 @@ ToolButton {
         // A tooltip places itself by the item it is made in.
         anchors.fill: parent
         active: false
-        sourceComponent: Tip {
-            visible: control.tip !== "" && (control.hovered || control.visualFocus)
-            text: control.tip
-        }
+        source: "Tip.qml"
+    }
+    Binding {
+        target: tipMaker.item as Tip
+        property: "visible"
+        value: control.tip !== "" && (control.hovered || control.visualFocus)
+    }
+    Binding {
+        target: tipMaker.item as Tip
+        property: "text"
+        value: control.tip
     }
 }
