@@ -28,6 +28,13 @@
   // Lower case without accents, so "kurta" finds "Kurtá" and "KURTA".
   const folded = (text) => String(text || '').toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
   const counting = new Intl.NumberFormat('en-IN');
+  // A key writes a count or two: formatted once per number, since formatting takes longer than
+  // the search.
+  const counted = new Map();
+  const number = (n) => {
+    if (!counted.has(n)) counted.set(n, counting.format(n));
+    return counted.get(n);
+  };
   const pageSize = 24;
   const sorts = ['new', 'price-up', 'price-down', 'name'];
   const cartKey = 'zelmar-cart:' + (base || '/');
@@ -92,8 +99,8 @@
     Object.assign(state, change);
     if (how === 'type') {
       clearTimeout(typed);
-      render();
       typed = setTimeout(noteTyped, 300);
+      render();
       return;
     }
     note(how, Boolean(change.p) && view === 'catalogue');
@@ -104,6 +111,7 @@
     clearTimeout(typed);
     typed = null;
     note('type', false);
+    for (const item of $('products').children) linkCard(item);
     // The cards below the first screen were held back while the customer typed.
     watchEnd();
   }
@@ -244,19 +252,19 @@
     // that leaves the first cards as they were costs the browser no new layout of them.
     const list = $('products');
     const first = found.slice(0, firstCards).map(card);
-    first.forEach((item, i) => {
-      if (list.children[i] !== item) list.insertBefore(item, list.children[i] || null);
-    });
-    if (list.children.length > first.length) {
+    let at = list.firstElementChild;
+    for (const item of first) {
+      if (item === at) at = at.nextElementSibling; else list.insertBefore(item, at);
+    }
+    if (at) {
       const rest = document.createRange();
-      rest.setStart(list, first.length);
+      rest.setStartBefore(at);
       rest.setEnd(list, list.childNodes.length);
       rest.deleteContents();
     }
     shown = first.length;
     set($('more-row'), 'hidden', shown >= found.length);
     const all = products.length;
-    const number = (n) => counting.format(n);
     const count = found.length === all ? number(all) + (all === 1 ? ' product' : ' products')
       : number(found.length) + ' of ' + number(all) + ' products';
     set($('result-count'), 'textContent', all ? count : '');
@@ -303,22 +311,31 @@
       if (makers) body.append(el('p', { className: 'brand-line', textContent: makers }));
       body.append(el('p', { className: 'price', textContent: (product.varied ? 'from ' : '') + money(product.low) }));
       if (!product.inStock) body.append(el('p', { className: 'stock out', textContent: 'Sold out' }));
-      const link = el('a', { className: 'card-link' }, [img, body]);
-      link.addEventListener('click', (e) => {
+      const anchor = el('a', { className: 'card-link' }, [img, body]);
+      anchor.addEventListener('click', (e) => {
         if (e.button !== 0 || e.metaKey || e.ctrlKey || e.shiftKey || e.altKey) return;
         e.preventDefault();
         go({ p: product.id });
       });
-      item = el('li', { className: 'card' + (product.inStock ? '' : ' sold-out') }, [link]);
+      item = el('li', { className: 'card' + (product.inStock ? '' : ' sold-out') }, [anchor]);
+      item.product = product.id;
       cards.set(product.id, item);
     }
-    // Written only when it changes: every write makes the browser look at the card again.
-    const address = addressOf({ ...state, p: product.id });
+    // A card opens through go(), so its link is for opening in a new tab or copying: while the
+    // customer types, a card on the screen keeps its link until the typing stops, and a key
+    // composes and writes no addresses.
+    if (typed === null || !item.address) linkCard(item);
+    return item;
+  }
+
+  // The card's link: the product's view over the list as it is now. Written only when it
+  // changes, since every write makes the browser look at the card again.
+  function linkCard(item) {
+    const address = addressOf({ ...state, p: item.product });
     if (item.address !== address) {
       item.address = address;
       item.firstChild.href = address;
     }
-    return item;
   }
 
   // --- One product -------------------------------------------------------------------------

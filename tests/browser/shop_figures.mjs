@@ -1,14 +1,17 @@
 // Figures of the shop page over the real service, with a shop of 2,000 invented products with
 // photos that a real device has synced, each beside a baseline page measured in the same run: a
-// page that only fetches catalogue.json and shows how many products it holds.
+// page that only fetches catalogue.json and shows how many products it holds. A key's figures
+// also show the browser's own floor: a page whose search field changes one text node.
 //
 //   node tests/browser/shop_figures.mjs      (scripts/bench shop builds what it needs first)
 //
 // ZELMAR_SERVICE_EXE and ZELMAR_SHOP_DEVICE_EXE name the programs (default: the build folder's),
 // ZELMAR_FIGURE_PRODUCTS the shop's size (2000), ZELMAR_FIGURE_RUNS the runs per figure (7).
+// ZELMAR_FIGURE_FIXTURE names a folder that keeps the synced shop between runs: the first run
+// syncs into it, later runs of the same size serve it again without the long sync.
 // Prints the README's rows.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -39,6 +42,15 @@ document.getElementById('search').addEventListener('input', (e) => {
   document.querySelector('.card').textContent =
     products.filter((p) => p.name.toLowerCase().includes(q)).length + ' products';
 });
+</script>`;
+
+// The floor: the least a page can do for a key typed into a field, so the browser's own work for
+// the key and its frame.
+const floorPage = `<!doctype html><meta charset="utf-8"><meta name="viewport" content="width=device-width">
+<input id="search" aria-label="Search"><p class="card">0</p>
+<script>
+const out = document.querySelector('.card').firstChild;
+document.getElementById('search').addEventListener('input', (e) => { out.data = String(e.target.value.length); });
 </script>`;
 
 // In every page: when the first product shows (the frame after the first .card went in), and
@@ -96,8 +108,8 @@ async function measure(browser, root, path, device) {
   const context = await browser.newContext({
     viewport: device.viewport, deviceScaleFactor: device.scale, isMobile: device.mobile, hasTouch: device.mobile,
   });
-  await context.route(root + '/baseline', (route) =>
-    route.fulfill({ contentType: 'text/html; charset=utf-8', body: baselinePage }));
+  for (const [path, body] of [['/baseline', baselinePage], ['/floor', floorPage]])
+    await context.route(root + path, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body }));
   await context.addInitScript(probe);
   const page = await context.newPage();
   if (device.cpu > 1) {
@@ -131,14 +143,24 @@ async function measure(browser, root, path, device) {
   return { shown, keys, work, bytes, results };
 }
 
-const folder = mkdtempSync(join(tmpdir(), 'zelmar-figures-'));
+const kept = process.env.ZELMAR_FIGURE_FIXTURE;
+const folder = kept ? join(kept, String(productCount)) : mkdtempSync(join(tmpdir(), 'zelmar-figures-'));
+// A kept shop counts as synced only once its sync has finished.
+const synced = join(folder, 'synced');
 let service;
 let browser;
 try {
+  const reuse = existsSync(synced);
+  if (kept && !reuse) {
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(folder, { recursive: true });
+  }
   service = await startService(serviceExe, folder);
-  const made = Date.now();
-  execFileSync(deviceExe, [join(folder, 'device.db'), service.root, 'many', String(productCount)]);
-  console.error(`fixture: ${productCount} products synced in ${((Date.now() - made) / 1000).toFixed(0)} s`);
+  if (!reuse) {
+    const made = Date.now();
+    execFileSync(deviceExe, [join(folder, 'device.db'), service.root, 'many', String(productCount)]);
+    console.error(`fixture: ${productCount} products synced in ${((Date.now() - made) / 1000).toFixed(0)} s`);
+  }
   // The service takes in the last of the sync a moment later.
   let plain = '';
   let catalogue = { products: [] };
@@ -147,6 +169,7 @@ try {
     plain = await (await fetch(service.root + '/shop/catalogue.json', { headers: { 'Accept-Encoding': 'identity' } })).text();
     catalogue = JSON.parse(plain);
   }
+  if (kept && !reuse) writeFileSync(synced, '');
   browser = await chromium.launch({
     executablePath: findChromium(), headless: true, args: chromiumArgs,
   });
@@ -158,10 +181,12 @@ try {
   for (const device of devices) {
     const page = [];
     const base = [];
-    // Alternating, so the machine's load falls on both alike; a fresh browser profile each run.
+    const floor = [];
+    // Alternating, so the machine's load falls on all alike; a fresh browser profile each run.
     for (let i = 0; i < runs; i++) {
       page.push(await measure(browser, service.root, '/shop', device));
       base.push(await measure(browser, service.root, '/baseline', device));
+      floor.push(await measure(browser, service.root, '/floor', device));
     }
     const shown = median(page.map((r) => r.shown));
     const baseShown = median(base.map((r) => r.shown));
@@ -169,12 +194,15 @@ try {
     const baseKeys = base.flatMap((r) => r.keys);
     const work = page.flatMap((r) => r.work);
     const baseWork = base.flatMap((r) => r.work);
+    const floorKeys = floor.flatMap((r) => r.keys);
+    const floorWork = floor.flatMap((r) => r.work);
     const first = page[0].bytes;
     const total = first.catalogue + first.photos + first.files;
     const baseTotal = base[0].bytes.catalogue;
     rows.push(`| ${device.name}: first products on the page | ${ms(shown)} | ${ms(baseShown)}: the baseline's count of the parsed catalogue | ${(shown / baseShown).toFixed(2)} | – |`);
     rows.push(`| ${device.name}: a key typed into the search to the frame that shows the results (median, max of ${keys.length}) | ${ms(median(keys))}, ${ms(Math.max(...keys))} | ${ms(median(baseKeys))}, ${ms(Math.max(...baseKeys))}: the baseline filtering names and writing a count | ${(median(keys) / median(baseKeys)).toFixed(2)} | within a frame (16.7 ms) |`);
     rows.push(`| ${device.name}: the browser's main-thread work for a key: its task and the frame after it (median, max of ${work.length}) | ${ms(median(work))}, ${ms(Math.max(...work))} | ${ms(median(baseWork))}, ${ms(Math.max(...baseWork))}: the same baseline | ${(median(work) / median(baseWork)).toFixed(2)} | within a frame (16.7 ms) |`);
+    rows.push(`| ${device.name}: the browser's own floor, a key into a field that changes one text node: to the frame; main-thread work (median, max) | ${ms(median(floorKeys))}, ${ms(Math.max(...floorKeys))}; ${ms(median(floorWork))}, ${ms(Math.max(...floorWork))} | – | – | – |`);
     rows.push(`| ${device.name}: bytes sent for the first view (page files ${kb(first.files)}, catalogue ${kb(first.catalogue)}, ${first.photoCount} photos ${kb(first.photos)}) | ${kb(total)} | ${kb(baseTotal)}: the baseline's catalogue.json | ${(total / baseTotal).toFixed(2)} | – |`);
   }
   console.log(`catalogue.json: ${catalogue.products.length} products, ${kb(plain.length)} as it is`);
@@ -189,5 +217,5 @@ try {
     const how = await ended;
     if (how !== 0) console.error('the service ended with ' + how);
   }
-  rmSync(folder, { recursive: true, force: true });
+  if (!kept) rmSync(folder, { recursive: true, force: true });
 }

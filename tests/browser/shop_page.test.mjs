@@ -367,6 +367,9 @@ test('a shop of many products shows them a page at a time and searches them all'
   // Only the first screen is drawn while the customer types; the rest follows once the typing
   // stops.
   await page.waitForFunction(() => document.querySelectorAll('.card').length === 15);
+  // A card's link, for a new tab, opens the product over the list as it is once typing stops.
+  const link = new URL(await page.locator('.card a').first().getAttribute('href'), page.url());
+  assert.equal(link.search, '?q=kurta&p=' + link.searchParams.get('p'));
   await page.fill('#search', '');
   await photosLoaded(page);
   await page.screenshot({ path: join(shots, 'many-phone.png') });
