@@ -16,15 +16,23 @@ Page {
         root.showSheet(root.home.sheet(row));
     }
     function showSheet(product) {
+        if (!product)
+            return;
+        const sheet = root.made(sheetMaker) as ProductSheet;
         sheet.product = product;
-        if (sheet.product) {
-            root.remember();
-            sheet.open();
-        }
+        root.remember();
+        sheet.open();
     }
     function openMenu() {
         root.remember();
-        drawer.open();
+        (root.made(drawerMaker) as MenuDrawer).open();
+    }
+    // The drawer, the sheet and the photo viewer are not part of the first frame: each is made
+    // a bit at a time once the page has come in, or at once when it is asked for before that.
+    function made(maker) {
+        maker.asynchronous = false;
+        maker.active = true;
+        return maker.item;
     }
     // The keyboard goes back where it was when a sheet or the drawer closes: to the cards or
     // the button it was on, and after a scan to the search field, ready for the next code.
@@ -54,7 +62,12 @@ Page {
     background: Rectangle { color: Theme.page }
 
     Component.onCompleted: root.home.opened()
-    StackView.onActivated: root.focusSearch()
+    StackView.onActivated: {
+        root.focusSearch();
+        drawerMaker.active = true;
+        sheetMaker.active = true;
+        photoMaker.active = true;
+    }
     // Escape empties a search before it would go back: the window's back key comes second.
     Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && root.home.search !== ""
     Keys.onEscapePressed: {
@@ -117,19 +130,50 @@ Page {
         visible: !root.home.showCatalogue
         message: root.home.noAccessText
     }
-    ProductSheet {
-        id: sheet
-        onPhotoAsked: source => photoView.show(source)
-        onClosed: root.restoreFocus()
+    Loader {
+        id: sheetMaker
+        // A sheet takes its size from the item it is made in.
+        anchors.fill: parent
+        active: false
+        asynchronous: true
+        source: "ProductSheet.qml"
     }
-    PhotoViewer {
-        id: photoView
+    Connections {
+        target: sheetMaker.item as ProductSheet
+        function onPhotoAsked(source) {
+            (root.made(photoMaker) as PhotoViewer).show(source);
+        }
+        function onClosed() {
+            root.restoreFocus();
+        }
     }
-    MenuDrawer {
-        id: drawer
-        width: Math.min(300, root.width * 0.82)
-        height: root.height
-        home: root.home
-        onClosed: root.restoreFocus()
+    Loader {
+        id: photoMaker
+        active: false
+        asynchronous: true
+        source: "PhotoViewer.qml"
+    }
+    Loader {
+        id: drawerMaker
+        active: false
+        asynchronous: true
+        // The drawer's state is given as it is made: it is a required property.
+        Component.onCompleted: drawerMaker.setSource("MenuDrawer.qml", { home: root.home })
+    }
+    Binding {
+        target: drawerMaker.item as MenuDrawer
+        property: "width"
+        value: Math.min(300, root.width * 0.82)
+    }
+    Binding {
+        target: drawerMaker.item as MenuDrawer
+        property: "height"
+        value: root.height
+    }
+    Connections {
+        target: drawerMaker.item as MenuDrawer
+        function onClosed() {
+            root.restoreFocus();
+        }
     }
 }

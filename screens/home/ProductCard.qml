@@ -1,6 +1,6 @@
-// A catalogue card: photo, name, stock line and price line; it shrinks while pressed.
+// A catalogue card: photo, name, stock line and price line; it shrinks while pressed. A grid
+// makes one of these for every card on screen at once, so it is kept to a few plain items.
 import QtQuick
-import QtQuick.Layouts
 import Zelmar
 
 Pressable {
@@ -13,15 +13,14 @@ Pressable {
     property string priceLine: ""
 
     Rectangle {
-        id: card
         width: root.width
         height: root.height
         radius: Theme.radius
         color: Theme.card
+        // The photo's corner ring reaches past the card's edge.
         clip: true
 
         ProductImage {
-            id: image
             x: 6
             y: 6
             width: parent.width - 12
@@ -29,7 +28,7 @@ Pressable {
             source: root.photo
             radius: Theme.smallRadius
         }
-        ColumnLayout {
+        Column {
             id: info
             anchors.left: parent.left
             anchors.right: parent.right
@@ -38,22 +37,23 @@ Pressable {
             spacing: 2
 
             TitleText {
-                Layout.fillWidth: true
+                width: info.width
                 text: root.name
                 maximumLineCount: 1
             }
             CaptionText {
-                Layout.fillWidth: true
+                width: info.width
                 text: root.stockLine
                 font.pixelSize: Theme.captionSize
                 color: root.lowStock ? Theme.warn : Theme.muted
             }
             MoneyText {
-                Layout.fillWidth: true
-                Layout.topMargin: 2
+                width: info.width
+                topPadding: 2
                 text: root.priceLine
             }
         }
+        // Over the photo: its rounded corners are painted in the card's colour up to this line.
         Rectangle {
             anchors.fill: parent
             radius: Theme.radius

@@ -17,6 +17,10 @@ ToolButton {
     opacity: control.enabled ? 1 : 0.38
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    // The tooltip is made the first time it is wanted: a bar of buttons would otherwise make a
+    // popup for each one as the page opens.
+    onHoveredChanged: if (control.hovered) tipMaker.active = true
+    onVisualFocusChanged: if (control.visualFocus) tipMaker.active = true
 
     contentItem: Item {
         Icon {
@@ -31,8 +35,21 @@ ToolButton {
         radius: height / 2
         shown: control.visualFocus
     }
-    Tip {
-        visible: control.tip !== "" && (control.hovered || control.visualFocus)
-        text: control.tip
+    Loader {
+        id: tipMaker
+        // A tooltip places itself by the item it is made in.
+        anchors.fill: parent
+        active: false
+        source: "Tip.qml"
+    }
+    Binding {
+        target: tipMaker.item as Tip
+        property: "visible"
+        value: control.tip !== "" && (control.hovered || control.visualFocus)
+    }
+    Binding {
+        target: tipMaker.item as Tip
+        property: "text"
+        value: control.tip
     }
 }

@@ -68,16 +68,24 @@ protected:
         return page && startsWith(page, "HomeScreen") ? page : nullptr;
     }
     // The home screen's object of this QML type (a popup is no item, so it is looked for among
-    // the page's objects).
-    QObject* part(const char* type) {
+    // the page's objects); null when the page has not made one yet.
+    QObject* find(const char* type) {
         const QByteArray qml = QByteArray(type) + "_QML";
         for (QObject* child : home()->findChildren<QObject*>())
             if (startsWith(child, qml.constData())) return child;
+        return nullptr;
+    }
+    QObject* part(const char* type) {
+        if (QObject* found = find(type)) return found;
         ADD_FAILURE() << "no " << type;
         return home();
     }
     QObject* state() { return home()->property("home").value<QObject*>(); }
-    bool opened(const char* popup) { return part(popup)->property("opened").toBool(); }
+    // A popup the page has not made yet is not open either.
+    bool opened(const char* popup) {
+        const QObject* found = find(popup);
+        return found && found->property("opened").toBool();
+    }
 
     void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(m_window, static_cast<Qt::Key>(k), modifiers);
@@ -155,6 +163,42 @@ TEST_F(ShopAppKeys, EnterAndArrowsWorkTheDrawer) {
     key(Qt::Key_Escape);  // back home
     spin(400);
     ASSERT_NE(home(), nullptr);
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
+// The drawer, the sheet and the photo viewer are not in the page's first frame: the keys that
+// open them work as soon as the page has come in, and a moment later they are made ahead of use.
+TEST_F(ShopAppKeys, TheSheetAndTheDrawerOpenByKeysAsSoonAsThePageIsIn) {
+    const auto freshHome = [this] {
+        Shell::instance().replace(QStringLiteral("HomeScreen"), {});
+        for (int i = 0; i < 200 && !(home() && focused() == QStringLiteral("[search]")); ++i)
+            spin(5);
+        ASSERT_EQ(focused(), QStringLiteral("[search]"));
+    };
+    freshHome();
+    type("4400012");
+    key(Qt::Key_Return);
+    spin(400);
+    ASSERT_TRUE(opened("ProductSheet"));
+    EXPECT_EQ(focused(), QStringLiteral("L  (0)"));
+    key(Qt::Key_Escape);
+    spin(400);
+
+    freshHome();
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), QStringLiteral("Menu"));
+    key(Qt::Key_Return);
+    spin(400);
+    ASSERT_TRUE(opened("MenuDrawer"));
+    EXPECT_EQ(focused(), QStringLiteral("New Bill"));
+    key(Qt::Key_Escape);
+    spin(400);
+
+    freshHome();
+    spin(1500);
+    for (const char* part : {"MenuDrawer", "ProductSheet", "PhotoViewer"})
+        EXPECT_NE(find(part), nullptr) << part << " made while the page stood idle";
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
