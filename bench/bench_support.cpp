@@ -77,6 +77,15 @@ PlainAppend::PlainAppend(const char* scratchName)
     : m_fd(::open(paths().scratch(scratchName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND,
                   0644)) {}
 
+PlainAppend::PlainAppend(const char* scratchName, const fs::path& sizedLike) : m_fd(-1) {
+    const fs::path copy = scratchCopy(sizedLike, scratchName);
+    m_fd = ::open(copy.c_str(), O_WRONLY | O_APPEND);
+    if (m_fd >= 0 && ::fsync(m_fd) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
 PlainAppend::~PlainAppend() {
     if (m_fd >= 0) ::close(m_fd);
 }
@@ -93,10 +102,19 @@ bool PlainAppend::measure(const fs::path& dbPath, std::int64_t before) {
         if (readFd >= 0) ::close(readFd);
         if (!read) return false;
     }
-    if (m_appended.empty()) return true;
+    return append(m_appended);
+}
+
+bool PlainAppend::repeat(const PlainAppend& other) {
+    return append(other.m_appended);
+}
+
+bool PlainAppend::append(const std::string& bytes) {
+    if (bytes.empty()) return true;
     const auto start = Stopwatch::now();
-    if (m_fd < 0 || !writeAll(m_fd, m_appended) || ::fsync(m_fd) != 0) return false;
+    if (m_fd < 0 || !writeAll(m_fd, bytes) || ::fsync(m_fd) != 0) return false;
     m_times.push_back(secondsSince(start));
+    m_appended = bytes;
     return true;
 }
 

@@ -49,6 +49,9 @@ bool writeAll(int fd, const std::string& data);
 class PlainAppend {
 public:
     explicit PlainAppend(const char* scratchName);
+    // The same appends to a copy of `sizedLike`, on disk before the first: a sync of a file as
+    // big as the store's costs a little more than that of a small fresh file.
+    PlainAppend(const char* scratchName, const fs::path& sizedLike);
     ~PlainAppend();
     PlainAppend(const PlainAppend&) = delete;
     PlainAppend& operator=(const PlainAppend&) = delete;
@@ -56,12 +59,17 @@ public:
     // After a commit that started at byte `before` of the open database file at `dbPath`.
     // Returns false when the bytes could not be read or written.
     bool measure(const fs::path& dbPath, std::int64_t before);
+    // Appends the bytes another one measured last (or this one's own last bytes) once more.
+    bool repeat(const PlainAppend& other);
+    bool repeat() { return repeat(*this); }
 
     const std::vector<double>& times() const { return m_times; }
     std::size_t bytes() const { return m_appended.size(); }
     int rewrites() const { return m_rewrites; }
 
 private:
+    bool append(const std::string& bytes);
+
     int m_fd;
     std::string m_appended;
     std::vector<double> m_times;

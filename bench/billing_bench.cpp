@@ -108,6 +108,7 @@ void BM_SaveBillOverFixture(benchmark::State& state) {
     // first save reads the bills once for the highest number and moves the counter past it.
     draftOfThree().save();
     PlainAppend plain("save-plain.log");
+    PlainAppend sized("save-sized.log", paths().fixture);
     std::vector<double> saves;
     for (auto _ : state) {
         BillDraft draft = draftOfThree();
@@ -116,11 +117,24 @@ void BM_SaveBillOverFixture(benchmark::State& state) {
         draft.save();
         saves.push_back(secondsSince(start));
         state.SetIterationTime(saves.back());
-        if (!plain.measure(dbPath, before)) state.SkipWithError("could not copy the bill's bytes");
+        // Each baseline goes first every other time, so neither always finds the disk as the
+        // save left it.
+        const bool plainFirst = saves.size() % 2 == 0;
+        const bool ok = plainFirst ? plain.measure(dbPath, before) && sized.repeat(plain)
+                                   : sized.measure(dbPath, before) && plain.repeat(sized);
+        if (!ok) state.SkipWithError("could not copy the bill's bytes");
     }
     const double fileMb = static_cast<double>(fs::file_size(paths().fixture)) / 1e6;
     reportCommit(state, "save a bill over the fixture", saves, plain, 1.3,
                  format("BillDraft::save over the five-year shop (%.0f MB), ", fileMb));
+    const double savedUs = median(saves) * 1e6;
+    const double sizedUs = median(sized.times()) * 1e6;
+    state.counters["sized_us"] = sizedUs;
+    figures().push_back({"save a bill vs a file of its size", format("%.0f us", savedUs),
+                         format("%.0f us", sizedUs), savedUs / sizedUs, 1.3,
+                         "the same saves vs write+fsync of the same bytes appended to a copy of "
+                         "the five-year file (" +
+                             format("%.0f MB", fileMb) + "); medians"});
     std::vector<double> sorted = saves;
     std::sort(sorted.begin(), sorted.end());
     const double p99 = sorted[sorted.size() * 99 / 100] * 1e6;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -551,6 +552,7 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
         Stopwatch::time_point rewriteStart;
         while (true) {
             const bool running = Db::file().rewriteRunning();
+            const std::int64_t swaps = Db::file().rewriteCount();
             const auto start = Stopwatch::now();
             maker.commit();
             const double took = secondsSince(start);
@@ -563,9 +565,10 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
             } else if (!running) {
                 starting = took;
                 rewriteStart = start;
-            } else if (!Db::file().rewriteRunning()) {
-                // This commit put the rewritten file in place. Its size says nothing: the bills
-                // committed meanwhile can make it larger than the long file it replaced.
+            } else if (Db::file().rewriteCount() != swaps) {
+                // This commit put the rewritten file in place (and may have started the next
+                // rewrite: the bills committed meanwhile are mostly obsolete lines). Its size says
+                // nothing: those bills can make it larger than the long file it replaced.
                 finishing = took;
                 break;
             } else if (secondsSince(rewriteStart) > 300) {
@@ -577,6 +580,9 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
         }
         state.SetIterationTime(secondsSince(rewriteStart));
         const double rewriteMs = secondsSince(rewriteStart) * 1e3;
+        // A rewrite the last commit started would go on under the disk's own figures below.
+        const bool again = Db::file().rewriteRunning();
+        Db::file().stopRewrite();
         const std::size_t committed = quiet.size() + during.size() + 2;
 
         // Every bill committed meanwhile is in the rewritten file.
@@ -591,6 +597,25 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
         const double longestUs = sorted.back() * 1e6;
         const double p99Us = sorted[sorted.size() * 99 / 100] * 1e6;
         const double quietUs = median(quiet) * 1e6;
+
+        // The disk's own floor: as many appends of a bill's bytes, each synced, with no rewrite
+        // anywhere, once the old file's blocks are freed. The disk alone has its slow syncs too.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const std::int64_t lastBefore = Db::file().byteCount();
+        maker.commit();
+        PlainAppend floor("rewrite-floor.log");
+        bool floorOk = floor.measure(dbPath, lastBefore);
+        while (floorOk && floor.times().size() < during.size())
+            floorOk = floor.repeat();
+        if (!floorOk) state.SkipWithError("could not measure the plain appends");
+        std::vector<double> alone = floor.times();
+        std::sort(alone.begin(), alone.end());
+        const double aloneLongestUs = alone.back() * 1e6;
+        const double aloneP99Us = alone[alone.size() * 99 / 100] * 1e6;
+        const double aloneUs = median(alone) * 1e6;
+        state.counters["alone_median_us"] = aloneUs;
+        state.counters["alone_p99_us"] = aloneP99Us;
+        state.counters["alone_longest_us"] = aloneLongestUs;
         state.counters["rewrite_ms"] = rewriteMs;
         state.counters["bills_during"] = static_cast<double>(during.size());
         state.counters["quiet_commit_us"] = quietUs;
@@ -599,6 +624,7 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
         state.counters["p99_commit_us"] = p99Us;
         state.counters["longest_commit_us"] = longestUs;
         state.counters["finishing_commit_us"] = finishing * 1e6;
+        state.counters["started_again"] = again ? 1 : 0;
         const std::string quietText = format("%.0f us", quietUs);
         figures().push_back({"bill commit that starts a rewrite", format("%.0f us", starting * 1e6),
                              quietText, starting * 1e6 / quietUs, std::nullopt,
@@ -607,13 +633,25 @@ void BM_BillsDuringRewrite(benchmark::State& state) {
                                  std::to_string(quiet.size()) + " bills before"});
         figures().push_back(
             {"longest bill commit during a rewrite", format("%.0f us", longestUs), quietText,
-             longestUs / quietUs, std::nullopt,
+             longestUs / quietUs, 20.0,
              "the five-year file with about a quarter of its lines repeated (" +
                  format("%.0f MB", static_cast<double>(longBytes) / 1e6) +
                  "), rewritten on the worker thread in " + format("%.0f ms", rewriteMs) +
                  " while " + std::to_string(during.size()) + " bills were committed (median " +
                  format("%.0f us", median(during) * 1e6) + ", 99th percentile " +
                  format("%.0f us", p99Us) + "); the disk's fsync waits, not the UI thread's work"});
+        const std::string aloneText = std::to_string(alone.size()) + " appends of a bill's " +
+                                      std::to_string(floor.bytes()) +
+                                      " bytes to a plain file, each synced, no rewrite (median " +
+                                      format("%.0f us", aloneUs) + ")";
+        figures().push_back({"longest commit during a rewrite vs the disk's",
+                             format("%.0f us", longestUs), format("%.0f us", aloneLongestUs),
+                             longestUs / aloneLongestUs, std::nullopt,
+                             "the longest of " + aloneText});
+        figures().push_back({"99th percentile during a rewrite vs the disk's",
+                             format("%.0f us", p99Us), format("%.0f us", aloneP99Us),
+                             p99Us / aloneP99Us, std::nullopt,
+                             "the 99th percentile of " + aloneText});
         figures().push_back({"bill commit that puts the rewrite in place",
                              format("%.0f us", finishing * 1e6), quietText,
                              finishing * 1e6 / quietUs, std::nullopt,

@@ -125,8 +125,14 @@ std::optional<int> compareForFilter(const Record* v, const Record& wanted) {
 // there is enough to share; else all of it here.
 void inParallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
     constexpr std::size_t perThread = 256;
-    const std::size_t threads = std::min<std::size_t>(
-        {count / perThread, std::max(1u, std::thread::hardware_concurrency()), 8});
+    // Most reads are too small to share, and asking for the core count reads a file of the
+    // system each time (every commit reads a few records): the count first, the cores once.
+    if (count < 2 * perThread) {
+        work(0, count);
+        return;
+    }
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>({count / perThread, cores, 8});
     if (threads <= 1) {
         work(0, count);
         return;

@@ -457,7 +457,7 @@ void RecordFile::writeFresh() {
 
 void RecordFile::commit(const std::vector<Change>& changes) {
     if (m_mode == Mode::ReadOnly) throw std::logic_error("commit on a read-only database file");
-    finishRewrite(false);
+    const bool swapped = finishRewrite(false);
     if (m_fd < 0)
         throw std::runtime_error("The database file can't be written until it is opened again");
     if (changes.empty()) return;
@@ -502,5 +502,7 @@ void RecordFile::commit(const std::vector<Change>& changes) {
         // The value is at hand: no need to read its indexed fields back from the text.
         apply(change.store, change.key, &text, fieldValuesOfValue(*change.value));
     }
-    maybeRewrite();
+    // The commits made during a rewrite can call for the next one at once; it starts with the
+    // next commit, so that no commit both swaps the files and copies the record list.
+    if (!swapped) maybeRewrite();
 }

@@ -265,6 +265,8 @@ public:
     std::int64_t lineCount() const { return m_lines; }
     std::int64_t obsoleteCount() const { return m_obsolete; }
     std::int64_t byteCount() const { return m_bytes; }
+    // How many times a rewritten file has taken this one's place since it was opened.
+    std::int64_t rewriteCount() const { return m_rewrites; }
     // Lines and bytes of a cut-off tail that open left out (an unfinished transaction).
     std::int64_t droppedTailBytes() const { return m_droppedTailBytes; }
     // Unreadable lines that open found (and, in ReadWrite mode, set aside).
@@ -282,7 +284,8 @@ private:
     bool rewriteDue() const;
     void maybeRewrite();
     void startRewrite();
-    void finishRewrite(bool wait);
+    // Whether the rewritten file took this one's place.
+    bool finishRewrite(bool wait);
     void cancelRewrite();
     // The rewrite; `replaced` tells, also when it throws, whether the new file took the old one's
     // place.
@@ -312,6 +315,7 @@ private:
     std::int64_t m_bytes = 0;
     std::int64_t m_goodEnd = 0;
     std::int64_t m_droppedTailBytes = 0;
+    std::int64_t m_rewrites = 0;
     std::int64_t m_backgroundFrom = 8 << 20;
     // The bytes read at open and the texts of later commits; stored texts point into them.
     std::unique_ptr<char[]> m_content;

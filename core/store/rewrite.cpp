@@ -360,6 +360,7 @@ void RecordFile::compact(bool& replaced) {
     m_obsolete = 0;
     m_droppedTailBytes = 0;
     m_compactFailed = false;
+    ++m_rewrites;
     for (auto& [name, data] : m_stores)
         data.deleted.clear();
 }
@@ -420,15 +421,16 @@ void RecordFile::finishRewrite() {
     finishRewrite(true);
 }
 
-void RecordFile::finishRewrite(bool wait) {
-    if (!m_rewrite) return;
-    if (!wait && !m_rewrite->done.load(std::memory_order_acquire)) return;
+bool RecordFile::finishRewrite(bool wait) {
+    if (!m_rewrite) return false;
+    if (!wait && !m_rewrite->done.load(std::memory_order_acquire)) return false;
     m_rewrite->thread.join();
     std::unique_ptr<Rewrite> r = std::move(m_rewrite);
     auto fail = [&] {
         if (r->fd >= 0) closeFile(r->fd);
         QFile::remove(r->temp);
         m_compactFailed = true;
+        return false;
     };
     if (!r->ok) return fail();
     if (m_bytes > r->copied) {
@@ -447,17 +449,6 @@ void RecordFile::finishRewrite(bool wait) {
     const int oldFile = m_fd;
     m_fd = -1;
     openForAppend();
-    if (m_closer.joinable()) m_closer.join();
-    m_closer = std::thread([oldFile, size = r->from] {
-        // A little at a time, and not while the commit that finished the rewrite syncs: a
-        // commit's fsync waits for the blocks freed before it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        for (std::int64_t left = size; left > 0; left -= 4 << 20) {
-            truncateFile(oldFile, left);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        closeFile(oldFile);
-    });
 
     // The new file holds the snapshot's records, then the lines committed since.
     std::int64_t lines = 0;
@@ -474,6 +465,23 @@ void RecordFile::finishRewrite(bool wait) {
     m_lines = lines + r->tailLines;
     m_obsolete = r->tailObsolete;
     m_compactFailed = false;
+    ++m_rewrites;
+
+    // Freeing the snapshot's list and the keys committed meanwhile takes milliseconds of a big
+    // file: the thread that frees the old file does that too.
+    if (m_closer.joinable()) m_closer.join();
+    m_closer = std::thread([oldFile, size = r->from, done = std::move(r)]() mutable {
+        // A little at a time, and not while the commit that finished the rewrite syncs: a
+        // commit's fsync waits for the blocks freed before it.
+        done.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (std::int64_t left = size; left > 0; left -= 4 << 20) {
+            truncateFile(oldFile, left);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        closeFile(oldFile);
+    });
+    return true;
 }
 
 void RecordFile::cancelRewrite() {
