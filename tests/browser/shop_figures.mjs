@@ -7,11 +7,12 @@
 //
 // ZELMAR_SERVICE_EXE and ZELMAR_SHOP_DEVICE_EXE name the programs (default: the build folder's),
 // ZELMAR_FIGURE_PRODUCTS the shop's size (2000), ZELMAR_FIGURE_RUNS the runs per figure (7).
-// ZELMAR_FIGURE_FIXTURE names a folder that keeps the synced shop between runs: the first run
-// syncs into it, later runs of the same size serve it again without the long sync.
+// ZELMAR_FIGURE_FIXTURE names the folder that keeps the synced shop between runs (default
+// build/shop-figures; empty for a fresh shop each run): a run syncs a shop of its size there once
+// for each build of the device program, and later runs serve it again without the long sync.
 // Prints the README's rows.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -143,8 +144,9 @@ async function measure(browser, root, path, device) {
   return { shown, keys, work, bytes, results };
 }
 
-const kept = process.env.ZELMAR_FIGURE_FIXTURE;
-const folder = kept ? join(kept, String(productCount)) : mkdtempSync(join(tmpdir(), 'zelmar-figures-'));
+const kept = process.env.ZELMAR_FIGURE_FIXTURE ?? join(top, 'build/shop-figures');
+const fixture = productCount + '-' + Math.round(statSync(deviceExe).mtimeMs);
+const folder = kept ? join(kept, fixture) : mkdtempSync(join(tmpdir(), 'zelmar-figures-'));
 // A kept shop counts as synced only once its sync has finished.
 const synced = join(folder, 'synced');
 let service;
@@ -152,8 +154,12 @@ let browser;
 try {
   const reuse = existsSync(synced);
   if (kept && !reuse) {
-    rmSync(folder, { recursive: true, force: true });
-    mkdirSync(folder, { recursive: true });
+    // Shops of other sizes stay; one synced by an older build of the device goes.
+    mkdirSync(kept, { recursive: true });
+    for (const other of readdirSync(kept)) {
+      if (other.startsWith(productCount + '-')) rmSync(join(kept, other), { recursive: true, force: true });
+    }
+    mkdirSync(folder);
   }
   service = await startService(serviceExe, folder);
   if (!reuse) {
