@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -33,6 +35,26 @@ using Stopwatch = std::chrono::steady_clock;
 
 double msBetween(Stopwatch::time_point start, Stopwatch::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// Processor time of the calling thread, in ms: on a shared machine the wall time of one frame
+// also holds the moments another process had the core.
+double threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The fixture's photos are text of a photo's length behind a JPEG header, not pictures: every
+// decode fails, and the decoder and the image element would say so for every card.
+void quietFixturePhotos() {
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg=false"));
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (!text.contains(QLatin1String("Failed to get image from provider: image://photo/")))
+                previous(type, context, text);
+        });
 }
 
 // Waits for the window's next frame after `change` (none when it does not come within 30 s).
@@ -82,7 +104,7 @@ bool answerFirstOpen(const QString& db) {
 }
 
 struct Starts {
-    std::vector<double> login, ready, home;
+    std::vector<double> login, ready, home, homeThread;
 };
 
 // One start over the file: the window shows the login while the store opens, and once it is
@@ -105,10 +127,12 @@ bool startOnce(const QString& db, Starts& into) {
     // What a login does once the password passed: the home screen in place of the login.
     bench::asOwner();
     const auto login = Stopwatch::now();
+    const double loginThread = threadMs();
     const auto home =
         nextFrame(*window, [] { Shell::instance().replace(QStringLiteral("HomeScreen"), {}); });
     if (!home) return false;
     into.home.push_back(msBetween(login, *home));
+    into.homeThread.push_back(threadMs() - loginThread);
     window->close();
     Auth::setUser(std::nullopt);
     return true;
@@ -124,6 +148,7 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     Offscreen::prepare();
     QGuiApplication app(argc, argv);
+    quietFixturePhotos();
     QStringList fixtures;
     for (int i = 1; i < argc; ++i)
         fixtures.push_back(QString::fromLocal8Bit(argv[i]));
@@ -171,12 +196,19 @@ int main(int argc, char** argv) {
                     median(starts.ready));
         std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n", "  login to the home screen's first frame",
                     median(starts.home), empty, median(starts.home) / empty);
+        std::printf("%-44s %7.1f ms\n", "  the same, the UI thread's processor time",
+                    median(starts.homeThread));
+        std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n",
+                    "  the same, the first start of the process", starts.home.front(),
+                    empties.front(), starts.home.front() / empties.front());
     }
     std::printf(
         "start to the login's first frame: the window and its login screen while the database "
         "opens on a worker thread (then the data folder, bin purge and sync start); login to "
         "home: the home screen in place of the login for the owner, photos still decoding; vs "
-        "an empty window's first frame; medians of %d runs\n",
+        "an empty window's first frame; medians of %d runs (the first start of the process beside "
+        "the "
+        "first empty window)\n",
         kRuns);
     return 0;
 }
