@@ -15,6 +15,8 @@ GridView {
     signal cardTapped(int row)
     // Enter in the search field.
     signal scanned(string code)
+    // Down in the search field.
+    signal downAsked()
 
     // The card the keyboard is on. It is not the view's current item: the view would hand
     // that item the focus, out of the search field in its own header, whenever a search
@@ -46,6 +48,7 @@ GridView {
     header: CatalogueHeader {
         home: (GridView.view as CatalogueGrid).home
         onScanned: code => (GridView.view as CatalogueGrid).scanned(code)
+        onDownAsked: (GridView.view as CatalogueGrid).downAsked()
     }
     footer: Item { width: 1; height: 24 }
     onOriginYChanged: {

@@ -16,6 +16,8 @@ ColumnLayout {
 
     // Enter in the search field: a scanner's whole barcode, or whatever was typed.
     signal scanned(string code)
+    // Down in the search field: the keyboard goes on to the cards below.
+    signal downAsked()
 
     width: root.home.bodyWidth - 24
     spacing: 10
@@ -70,6 +72,7 @@ ColumnLayout {
                 text: root.home.search
                 onTextChanged: root.home.search = searchInput.text
                 onAccepted: root.scanned(searchInput.text)
+                Keys.onDownPressed: root.downAsked()
 
                 CaptionText {
                     anchors.verticalCenter: parent.verticalCenter

@@ -107,6 +107,7 @@ Page {
         keyboard: cardKeys.activeFocus
         onCardTapped: row => root.openProduct(row)
         onScanned: code => root.showSheet(root.home.scan(code))
+        onDownAsked: if (cardKeys.activeFocusOnTab) cardKeys.forceActiveFocus(Qt.TabFocusReason)
     }
     // The cards' stop in the keyboard's order, after everything above them: the grid's header
     // lives inside the grid, so the grid itself would come before its own search field.

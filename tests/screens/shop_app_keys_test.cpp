@@ -238,6 +238,20 @@ TEST_F(ShopAppKeys, AScannedBarcodeOpensItsVariant) {
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
+// Down in the search goes on to the cards it found, and Enter opens the one the keyboard is on.
+TEST_F(ShopAppKeys, DownFromTheSearchGoesToTheCardsItFound) {
+    type("jeans");
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), QStringLiteral("[cards]"));
+    key(Qt::Key_Return);
+    spin(400);
+    ASSERT_TRUE(opened("ProductSheet"));
+    const QObject* product = part("ProductSheet")->property("product").value<QObject*>();
+    ASSERT_NE(product, nullptr);
+    EXPECT_TRUE(product->property("name").toString().contains(QStringLiteral("Jeans")));
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
 // Escape takes the top thing away: the sheet, then the search's text, then (on a page over
 // home) the page itself; home, the first page, stays.
 TEST_F(ShopAppKeys, EscapeClosesTheSheetThenClearsTheSearchThenGoesBack) {
