@@ -26,6 +26,9 @@ GridView {
     // (a banner's line wraps, the orders banner comes), and the view then keeps its top in sight
     // unless someone has scrolled it away.
     property real topY: 0
+    // What holds the card the keyboard is on, while it is on the cards: the one focus ring of
+    // the grid goes round it there, rising and fading in with the card.
+    property Item ringPlace: null
 
     // Moves the keyboard's card by the arrows, along the row or a row up or down, and keeps it
     // in sight.
@@ -58,6 +61,13 @@ GridView {
     }
     onDragEnded: if (contentY - originY < -72) root.home.reload()
 
+    // Outside the card, which shrinks while pressed: the ring keeps its size.
+    FocusRing {
+        parent: root.ringPlace
+        radius: Theme.radius + Theme.ringWidth
+        shown: root.ringPlace !== null
+    }
+
     delegate: Item {
         id: cell
 
@@ -68,7 +78,21 @@ GridView {
         required property bool lowStock
         required property string priceLine
         readonly property CatalogueGrid grid: GridView.view as CatalogueGrid
+        readonly property bool keyed: cell.grid.keyboard && cell.index === cell.grid.keyIndex
 
+        // The ring is handed on from cell to cell, and let go by a cell that goes.
+        function wearRing(wear) {
+            if (!cell.grid)
+                return;
+            if (wear)
+                cell.grid.ringPlace = card.parent;
+            else if (cell.grid.ringPlace === card.parent)
+                cell.grid.ringPlace = null;
+        }
+
+        onKeyedChanged: cell.wearRing(cell.keyed)
+        Component.onCompleted: if (cell.keyed) cell.wearRing(true)
+        Component.onDestruction: cell.wearRing(false)
         width: cell.grid.cellWidth
         height: cell.grid.cellHeight
 
@@ -78,13 +102,13 @@ GridView {
             index: Math.min(cell.index, 8)
 
             ProductCard {
+                id: card
                 anchors.fill: parent
                 name: cell.name
                 photo: cell.photo
                 stockLine: cell.stockLine
                 lowStock: cell.lowStock
                 priceLine: cell.priceLine
-                ringShown: cell.grid.keyboard && cell.index === cell.grid.keyIndex
                 onTapped: cell.grid.cardTapped(cell.index)
             }
         }
