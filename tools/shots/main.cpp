@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <string_view>
 
 #include <QBuffer>
 #include <QDir>
@@ -420,9 +421,10 @@ void addDemoBin(const Record& owner) {
 int main(int argc, char** argv) {
     Offscreen::prepare();
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
+    // An option is not a folder: "--help" would otherwise fill a folder of that name.
+    if (argc < 2 || argv[1][0] == '-') {
         std::cerr << "usage: zelmar-shots OUTDIR [SCENE...]\n";
-        return 2;
+        return argc >= 2 && std::string_view(argv[1]) == "--help" ? 0 : 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
