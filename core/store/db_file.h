@@ -284,8 +284,12 @@ private:
     bool rewriteDue() const;
     void maybeRewrite();
     void startRewrite();
-    // Whether the rewritten file took this one's place.
-    bool finishRewrite(bool wait);
+    // What finishing a rewrite did: nothing yet, put the new file in place, or that and wrote
+    // the commit's lines into it.
+    enum class Swap { None, Swapped, SwappedWithLines };
+    // A commit that finds the rewrite done hands its lines over: they follow the tail in the
+    // new file, so that one sync makes both durable.
+    Swap finishRewrite(bool wait, std::string_view commitLines = {});
     void cancelRewrite();
     // The rewrite; `replaced` tells, also when it throws, whether the new file took the old one's
     // place.
