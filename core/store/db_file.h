@@ -249,6 +249,8 @@ public:
     // it; a smaller one at once, inside the commit.
     void setBackgroundRewriteFrom(std::int64_t bytes) { m_backgroundFrom = bytes; }
     bool rewriteRunning() const { return m_rewrite != nullptr; }
+    // Whether a background rewrite has written all it will: the next commit puts it in place.
+    bool rewriteReady() const;
     // For tests: called on a background rewrite's thread before each piece it writes, with
     // whether it still gives way to every other writer of the disk. A test that holds it there
     // while it commits makes a busy disk that serves such a writer only now and then.

@@ -417,6 +417,10 @@ void RecordFile::startRewrite() {
     m_rewrite = std::move(rewrite);
 }
 
+bool RecordFile::rewriteReady() const {
+    return m_rewrite && m_rewrite->done.load(std::memory_order_acquire);
+}
+
 void RecordFile::finishRewrite() {
     finishRewrite(true);
 }
