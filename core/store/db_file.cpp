@@ -457,11 +457,6 @@ void RecordFile::writeFresh() {
 
 void RecordFile::commit(const std::vector<Change>& changes) {
     if (m_mode == Mode::ReadOnly) throw std::logic_error("commit on a read-only database file");
-    const bool swapped = finishRewrite(false);
-    if (m_fd < 0)
-        throw std::runtime_error("The database file can't be written until it is opened again");
-    if (changes.empty()) return;
-
     std::string lines;
     if (changes.size() > 1) {
         Change marker{defaultStore, Key{std::string(markerKey)},
@@ -475,17 +470,23 @@ void RecordFile::commit(const std::vector<Change>& changes) {
         values.emplace_back(at, change.value ? lines.size() - 2 - at : 0);
     }
 
-    ++m_committing;
-    const bool written = writeAll(m_fd, lines) && syncFile(m_fd);
-    --m_committing;
-    if (!written) {
-        const std::string why = systemError();
-        // Take back a partial append so the next transaction starts on a clean line.
-        if (!truncateFile(m_fd, m_bytes)) {
-            closeFile(m_fd);
-            m_fd = -1;
+    const Swap swap = finishRewrite(false, lines);
+    if (swap != Swap::SwappedWithLines) {
+        if (m_fd < 0)
+            throw std::runtime_error("The database file can't be written until it is opened again");
+        if (changes.empty()) return;
+        ++m_committing;
+        const bool written = writeAll(m_fd, lines) && syncFile(m_fd);
+        --m_committing;
+        if (!written) {
+            const std::string why = systemError();
+            // Take back a partial append so the next transaction starts on a clean line.
+            if (!truncateFile(m_fd, m_bytes)) {
+                closeFile(m_fd);
+                m_fd = -1;
+            }
+            throw std::runtime_error("Could not write the database file: " + why);
         }
-        throw std::runtime_error("Could not write the database file: " + why);
     }
     m_bytes += static_cast<std::int64_t>(lines.size());
     m_published = m_bytes;
@@ -504,5 +505,5 @@ void RecordFile::commit(const std::vector<Change>& changes) {
     }
     // The commits made during a rewrite can call for the next one at once; it starts with the
     // next commit, so that no commit both swaps the files and copies the record list.
-    if (!swapped) maybeRewrite();
+    if (swap == Swap::None) maybeRewrite();
 }

@@ -249,6 +249,8 @@ public:
     // it; a smaller one at once, inside the commit.
     void setBackgroundRewriteFrom(std::int64_t bytes) { m_backgroundFrom = bytes; }
     bool rewriteRunning() const { return m_rewrite != nullptr; }
+    // Whether a background rewrite has written all it will: the next commit puts it in place.
+    bool rewriteReady() const;
     // For tests: called on a background rewrite's thread before each piece it writes, with
     // whether it still gives way to every other writer of the disk. A test that holds it there
     // while it commits makes a busy disk that serves such a writer only now and then.
@@ -284,8 +286,12 @@ private:
     bool rewriteDue() const;
     void maybeRewrite();
     void startRewrite();
-    // Whether the rewritten file took this one's place.
-    bool finishRewrite(bool wait);
+    // What finishing a rewrite did: nothing yet, put the new file in place, or that and wrote
+    // the commit's lines into it.
+    enum class Swap { None, Swapped, SwappedWithLines };
+    // A commit that finds the rewrite done hands its lines over: they follow the tail in the
+    // new file, so that one sync makes both durable.
+    Swap finishRewrite(bool wait, std::string_view commitLines = {});
     void cancelRewrite();
     // The rewrite; `replaced` tells, also when it throws, whether the new file took the old one's
     // place.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -40,7 +41,7 @@ void shareDiskFairly();
 // `busy` telling whether another holder has it.
 int lockFile(const QString& path, bool& busy);
 
-inline bool writeAll(int fd, const std::string& data) {
+inline bool writeAll(int fd, std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
         const long n = writeSome(fd, data.data() + done, data.size() - done);

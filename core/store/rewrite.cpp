@@ -417,27 +417,37 @@ void RecordFile::startRewrite() {
     m_rewrite = std::move(rewrite);
 }
 
+bool RecordFile::rewriteReady() const {
+    return m_rewrite && m_rewrite->done.load(std::memory_order_acquire);
+}
+
 void RecordFile::finishRewrite() {
     finishRewrite(true);
 }
 
-bool RecordFile::finishRewrite(bool wait) {
-    if (!m_rewrite) return false;
-    if (!wait && !m_rewrite->done.load(std::memory_order_acquire)) return false;
+RecordFile::Swap RecordFile::finishRewrite(bool wait, std::string_view commitLines) {
+    if (!m_rewrite) return Swap::None;
+    if (!wait && !m_rewrite->done.load(std::memory_order_acquire)) return Swap::None;
     m_rewrite->thread.join();
     std::unique_ptr<Rewrite> r = std::move(m_rewrite);
     auto fail = [&] {
         if (r->fd >= 0) closeFile(r->fd);
         QFile::remove(r->temp);
         m_compactFailed = true;
-        return false;
+        return Swap::None;
     };
     if (!r->ok) return fail();
-    if (m_bytes > r->copied) {
-        const int in = openForReading(m_path);
-        const bool ok = in >= 0 && copyRange(in, r->copied, m_bytes, r->fd) && syncFile(r->fd);
-        if (in >= 0) closeFile(in);
-        if (!ok) return fail();
+    // Until the rename the commit's lines are only in the new file: a crash before it leaves
+    // the old file without them, and that commit has not returned. On any failure here they
+    // go to the old file as usual.
+    if (m_bytes > r->copied || !commitLines.empty()) {
+        bool ok = true;
+        if (m_bytes > r->copied) {
+            const int in = openForReading(m_path);
+            ok = in >= 0 && copyRange(in, r->copied, m_bytes, r->fd);
+            if (in >= 0) closeFile(in);
+        }
+        if (!ok || !writeAll(r->fd, commitLines) || !syncFile(r->fd)) return fail();
         r->written += m_bytes - r->copied;
     }
     closeFile(r->fd);
@@ -448,7 +458,12 @@ bool RecordFile::finishRewrite(bool wait) {
     // big file: that handle goes to a thread of its own.
     const int oldFile = m_fd;
     m_fd = -1;
-    openForAppend();
+    if (commitLines.empty())
+        openForAppend();
+    else
+        // The lines are in the file and durable, so this commit stands; a failed open is the
+        // next commit's error.
+        m_fd = openFile(m_path, true);
 
     // The new file holds the snapshot's records, then the lines committed since.
     std::int64_t lines = 0;
@@ -481,7 +496,7 @@ bool RecordFile::finishRewrite(bool wait) {
         }
         closeFile(oldFile);
     });
-    return true;
+    return commitLines.empty() ? Swap::Swapped : Swap::SwappedWithLines;
 }
 
 void RecordFile::cancelRewrite() {

@@ -623,6 +623,34 @@ TEST_F(DbFileTest, ARewriteHeldOffByBackToBackCommitsStillFinishes) {
     EXPECT_EQ(reread->byteCount(), Db::file().byteCount());
 }
 
+// The commit that finds the rewrite done writes its lines into the new file after the tail,
+// before the one sync and the rename: a crash that cuts them leaves the state before it.
+TEST_F(DbFileTest, TheCommitThatPutsTheRewrittenFileInPlaceIsWholeOrAbsentAfterACrash) {
+    fillAndStartBackgroundRewrite();
+    // Commits until the rewrite has written all it will; they also make it stop giving way.
+    for (int n = 0; !Db::file().rewriteReady(); ++n) {
+        ASSERT_LT(n, 1000000) << "the rewrite never finished";
+        commitSome(n);
+    }
+    const Snapshot before = snapshot(Db::file());
+    commitSome(11);  // a transaction of two lines and its marker
+    ASSERT_FALSE(Db::file().rewriteRunning());
+    const Snapshot after = snapshot(Db::file());
+    const QByteArray full = readAll(path());
+    ASSERT_EQ(full.size(), Db::file().byteCount());
+    // Its marker is the file's last.
+    const qsizetype tailEnd = full.lastIndexOf(R"({"key":"~txn")");
+    ASSERT_GT(tailEnd, 0);
+
+    const QString cutPath = m_dir.filePath(QStringLiteral("cut/tillora.db"));
+    QDir().mkpath(QFileInfo(cutPath).absolutePath());
+    for (qsizetype cut = tailEnd; cut <= full.size(); ++cut) {
+        writeAll(cutPath, full.left(cut));
+        auto file = RecordFile::open(cutPath, RecordFile::Mode::ReadOnly);
+        ASSERT_EQ(snapshot(*file), cut == full.size() ? after : before) << "cut at byte " << cut;
+    }
+}
+
 // The data-folder save reads a snapshot on its own thread while the counter goes on billing;
 // records kept as text and a rewrite that replaces the file under them must not change what it
 // reads.
