@@ -33,6 +33,9 @@ namespace {
 
 using Stopwatch = std::chrono::steady_clock;
 
+// How long the login screen sits, once the store is open, before the login (see typing).
+constexpr int kTyping = 1500;
+
 double msBetween(Stopwatch::time_point start, Stopwatch::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
@@ -103,8 +106,30 @@ bool answerFirstOpen(const QString& db) {
                "\"asked\":true}}\n") > 0;
 }
 
+// The login screen as it sits while a person types the user ID and password: the event loop runs
+// and the window draws what it is asked to, for the time given. Gives the longest the loop was
+// held meanwhile (a 1 ms timer's longest gap, less its 1 ms), which is how long a key typed then
+// could have waited: the work done behind the login shows here.
+double typing(int ms) {
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    auto last = Stopwatch::now();
+    double longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const auto now = Stopwatch::now();
+        longest = std::max(longest, msBetween(last, now) - 1);
+        last = now;
+    });
+    tick.start();
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return longest;
+}
+
 struct Starts {
-    std::vector<double> login, ready, home, homeThread;
+    std::vector<double> login, ready, held, home, homeThread;
 };
 
 // One start over the file: the window shows the login while the store opens, and once it is
@@ -124,6 +149,9 @@ bool startOnce(const QString& db, Starts& into) {
     if (!frame || !waitForStore() || failed) return false;
     into.login.push_back(msBetween(begin, *frame));
     into.ready.push_back(msBetween(begin, Stopwatch::now()));
+    // Nobody logs in the moment the shop's file is open: a user ID and a password take a second
+    // or two to type, and the login screen waits meanwhile.
+    into.held.push_back(typing(kTyping));
     // What a login does once the password passed: the home screen in place of the login.
     bench::asOwner();
     const auto login = Stopwatch::now();
@@ -198,17 +226,21 @@ int main(int argc, char** argv) {
                     median(starts.home), empty, median(starts.home) / empty);
         std::printf("%-44s %7.1f ms\n", "  the same, the UI thread's processor time",
                     median(starts.homeThread));
+        std::printf("%-44s %7.1f ms\n", "  the login's longest wait meanwhile (a key)",
+                    *std::max_element(starts.held.begin(), starts.held.end()));
         std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n",
                     "  the same, the first start of the process", starts.home.front(),
                     empties.front(), starts.home.front() / empties.front());
+        std::printf("%-44s %7.1f ms\n", "  the same, the UI thread's processor time",
+                    starts.homeThread.front());
     }
     std::printf(
         "start to the login's first frame: the window and its login screen while the database "
         "opens on a worker thread (then the data folder, bin purge and sync start); login to "
-        "home: the home screen in place of the login for the owner, photos still decoding; vs "
-        "an empty window's first frame; medians of %d runs (the first start of the process beside "
-        "the "
-        "first empty window)\n",
-        kRuns);
+        "home: after the login sat %.1f s with the store open, as while a password is typed, the "
+        "home screen in place of the login for the owner, photos still decoding; vs an empty "
+        "window's first frame; medians of %d runs (the first start of the process beside the "
+        "first empty window); the longest wait: the most of all runs\n",
+        kTyping / 1000.0, kRuns);
     return 0;
 }

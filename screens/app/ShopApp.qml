@@ -67,7 +67,13 @@ ApplicationWindow {
             stack.pop();
         }
         function onReplaceRequested(page, url, properties) {
-            stack.replace(url, Shell.pageProperties(url, properties));
+            const made = homeAhead.take(url) as HomeScreen;
+            if (made) {
+                made.home.arrive();
+                stack.replace(made, properties);
+            } else {
+                stack.replace(url, Shell.pageProperties(url, properties));
+            }
         }
         // The first page shows at once; a later reset moves like any page.
         function onResetRequested(page, url, properties) {
@@ -97,6 +103,25 @@ ApplicationWindow {
     Shortcut {
         sequences: ["Esc", "Back"]
         onActivated: Shell.close()
+    }
+
+    // The home screen is made while the login screen waits for a user, a slice at a time
+    // between frames, so that a login only hands it the user and shows it. It is made before
+    // anyone logs in and reads nothing of the shop until then; its place is hidden and disabled,
+    // so it draws nothing and no key reaches it. A login before it is whole finishes it at once.
+    PageAhead {
+        id: homeAhead
+        source: app.homeScreen
+        properties: ({ ahead: true })
+        place: aheadPlace
+        active: app.storeOpen && (stack.currentItem as LoginScreen) !== null
+    }
+    Item {
+        id: aheadPlace
+        width: stack.width
+        height: stack.height
+        visible: false
+        enabled: false
     }
 
     ConfirmDialog {

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 
+#include "app/start.h"
 #include "app_state.h"
 #include "kit/shell.h"
 #include "users/auth.h"
@@ -12,10 +13,19 @@ ShopAppState::ShopAppState(QObject* parent) : QObject(parent) {
     m_lifecycle = lifecycleOf(m_application, m_visibility);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { setApplicationState(state); });
+    connect(&Start::opening(), &Start::Opening::finished, this, &ShopAppState::storeOpenChanged);
 }
 
 QUrl ShopAppState::firstScreen() const {
     return Shell::screenUrl(QStringLiteral("LoginScreen"));
+}
+
+QUrl ShopAppState::homeScreen() const {
+    return Shell::screenUrl(QStringLiteral("HomeScreen"));
+}
+
+bool ShopAppState::storeOpen() const {
+    return Start::opening().ready();
 }
 
 void ShopAppState::setApplicationState(int state) {

@@ -16,6 +16,10 @@ class ShopAppState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QUrl firstScreen READ firstScreen CONSTANT)
+    // The screen a login opens, which the window makes ahead while the login shows.
+    Q_PROPERTY(QUrl homeScreen READ homeScreen CONSTANT)
+    // The shop's file is open: screens may read it.
+    Q_PROPERTY(bool storeOpen READ storeOpen NOTIFY storeOpenChanged)
     // Qt::ApplicationState and QWindow::Visibility as numbers, as QML hands them over.
     Q_PROPERTY(int applicationState READ applicationState WRITE setApplicationState NOTIFY
                    applicationStateChanged)
@@ -27,6 +31,8 @@ public:
 
     QString title() const { return QStringLiteral("ZELMAR Collection"); }
     QUrl firstScreen() const;
+    QUrl homeScreen() const;
+    bool storeOpen() const;
     int applicationState() const { return m_application; }
     void setApplicationState(int state);
     int windowVisibility() const { return m_visibility; }
@@ -37,6 +43,7 @@ public:
     Q_INVOKABLE void newBill();
 
 signals:
+    void storeOpenChanged();
     void applicationStateChanged();
     void windowVisibilityChanged();
 

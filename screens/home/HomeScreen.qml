@@ -8,6 +8,9 @@ Page {
     id: root
 
     readonly property HomeState home: homeState
+    // Made ahead while the login shows (see ShopApp): nothing is read until a login hands the
+    // page over (HomeState.arrive).
+    property alias ahead: homeState.ahead
     // Where the keyboard was when the sheet or the drawer opened.
     property Item lastFocus: null
 
@@ -61,7 +64,11 @@ Page {
 
     background: Rectangle { color: Theme.page }
 
-    Component.onCompleted: root.home.opened()
+    // The page takes its place's size itself: a size set on it from outside would keep the
+    // navigator from following the window's.
+    width: root.parent ? root.parent.width : 0
+    height: root.parent ? root.parent.height : 0
+    Component.onCompleted: if (!root.ahead) root.home.opened()
     StackView.onActivated: {
         root.focusSearch();
         drawerMaker.active = true;

@@ -42,6 +42,7 @@ QString HomeState::shopName() const {
 }
 
 bool HomeState::load() {
+    if (m_ahead) return false;
     bool read = true;
     m_canSale = Auth::can(QStringLiteral("sale"));
     m_canStock = Auth::can(QStringLiteral("stock"));
@@ -77,6 +78,18 @@ bool HomeState::load() {
     emit loadedChanged();
     emit filterChanged();
     return read;
+}
+
+void HomeState::setAhead(bool ahead) {
+    if (m_ahead == ahead) return;
+    m_ahead = ahead;
+    emit aheadChanged();
+}
+
+void HomeState::arrive() {
+    setAhead(false);
+    load();
+    opened();
 }
 
 void HomeState::reload() {

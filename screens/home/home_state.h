@@ -54,6 +54,9 @@ class HomeState : public QObject {
     Q_PROPERTY(bool showQuickBar READ showQuickBar NOTIFY loadedChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString logoSource READ logoSource CONSTANT)
+    // Made while the login shows, before anyone logged in: it reads nothing of the shop (a
+    // change of the data reloads nothing) until arrive().
+    Q_PROPERTY(bool ahead READ ahead WRITE setAhead NOTIFY aheadChanged)
 
 public:
     explicit HomeState(QObject* parent = nullptr);
@@ -99,6 +102,9 @@ public:
     // The built-in logo for the collection banner, "" when it could not be read at start.
     QString logoSource() const;
 
+    bool ahead() const { return m_ahead; }
+    void setAhead(bool ahead);
+
     const std::vector<Catalogue::Item>& items() const { return m_cards.items(); }
     const std::vector<int>& shown() const { return m_cards.shown(); }
 
@@ -109,6 +115,9 @@ public:
     Q_INVOKABLE void reload();
     // Once the screen shows: the daily sheet backup and the update watch.
     Q_INVOKABLE void opened();
+    // A screen made ahead is handed to the user who logged in: it loads what this user may see
+    // and starts what an opened screen starts.
+    Q_INVOKABLE void arrive();
     // The product sheet of the card in this row; the home state owns it.
     Q_INVOKABLE ProductSheetState* sheet(int row);
     // A whole barcode from the search field (a hand scanner types it and Enter): the sheet of
@@ -128,6 +137,7 @@ signals:
     void filterChanged();
     void widthChanged();
     void cartCountChanged();
+    void aheadChanged();
 
 private:
     void refilter();
@@ -136,6 +146,7 @@ private:
     void open(const QString& screen, const QVariantMap& properties);
     ProductSheetState* makeSheet(const Catalogue::Item& item);
 
+    bool m_ahead = false;
     bool m_loaded = false;
     bool m_canSale = false;
     bool m_canStock = false;

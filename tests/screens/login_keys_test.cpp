@@ -10,8 +10,10 @@
 #include <QSignalSpy>
 
 #include "app_state.h"
+#include "auth_support.h"
 #include "backup/vault.h"
 #include "kit/shell.h"
+#include "model_rows.h"
 #include "shop_window.h"
 #include "test_support.h"
 #include "users/auth.h"
@@ -259,6 +261,69 @@ TEST_F(LoginKeys, TheLockStaysUntilThePassword) {
     type(ownerPassword);
     press(Qt::Key_Return);
     EXPECT_TRUE(waitFor("RecoveryEmailScreen"));
+}
+
+// The home screen is made while the login waits, before anyone logged in: hidden, out of the
+// keyboard's reach and without the shop's data. The login hands it to whoever logs in, with
+// that user's rights; after a logout the next one is made for the next login.
+TEST_F(LoginKeys, TheHomeMadeAheadIsTheLoggedInUsersOwn) {
+    fx::shop(R"({"name":"Polo Shirt"})", {R"({"qty":3,"salePrice":799})"});
+    auth_test::addUser("ravi", QStringLiteral("p"), "staff",
+                       {{"email", "ravi@example.in"}, {"perms", {{"stock", true}}}});
+    const auto homes = [&] {
+        std::vector<QQuickItem*> found;
+        for (QQuickItem* item : m_window->findChildren<QQuickItem*>())
+            if (QString::fromLatin1(item->metaObject()->className()).startsWith("HomeScreen_"))
+                found.push_back(item);
+        return found;
+    };
+    const auto rows = [](QQuickItem* page, const char* list, const char* role) {
+        const auto* state = page->property("home").value<QObject*>();
+        return model_rows::column(*state->property(list).value<QAbstractItemModel*>(), role);
+    };
+    const auto madeAhead = [&]() -> QQuickItem* {
+        QQuickItem* made = nullptr;
+        [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return homes().size() == 1; })); }();
+        if (homes().size() != 1) return nullptr;
+        made = homes().front();
+        EXPECT_TRUE(made->property("ahead").toBool());
+        EXPECT_FALSE(made->isVisible());
+        for (QQuickItem* up = focused(); up; up = up->parentItem())
+            EXPECT_NE(up, made) << "the keyboard is in the hidden home screen";
+        EXPECT_EQ(rows(made, "cards", "name"), QStringList());
+        EXPECT_EQ(rows(made, "menu", "label"), QStringList());
+        return made;
+    };
+
+    QQuickItem* made = madeAhead();
+    ASSERT_NE(made, nullptr);
+    type(QStringLiteral("ravi"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("p"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor("HomeScreen"));
+    QQuickItem* shown = stack()->property("currentItem").value<QQuickItem*>();
+    EXPECT_EQ(shown, made);
+    EXPECT_EQ(rows(shown, "cards", "name"), QStringList{"Polo Shirt"});
+    EXPECT_EQ(rows(shown, "menu", "label"), QStringList{"Stock"});
+    EXPECT_EQ(rows(shown, "quickBar", "label"), QStringList());
+    EXPECT_FALSE(shown->property("home").value<QObject*>()->property("canSale").toBool());
+
+    const QPointer<QQuickItem> ravisHome(shown);
+    logOut();
+    QTRY_VERIFY(!ravisHome);
+    made = madeAhead();
+    ASSERT_NE(made, nullptr);
+    logIn();
+    ASSERT_TRUE(waitFor("RecoveryEmailScreen"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor("HomeScreen"));
+    shown = stack()->property("currentItem").value<QQuickItem*>();
+    EXPECT_EQ(shown, made);
+    EXPECT_EQ(rows(shown, "menu", "label").size(), 14);
+    EXPECT_EQ(rows(shown, "quickBar", "label"),
+              (QStringList{"Home", "New Bill", "Sale Bills", "Stock", "Reports"}));
+    EXPECT_EQ(homes().size(), 1u);
 }
 
 }  // namespace
