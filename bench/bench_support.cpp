@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "store/db.h"
 #include "store/db_file.h"
@@ -39,6 +40,12 @@ QString qpath(const fs::path& path) {
 fs::path scratchCopy(const fs::path& from, const char* name) {
     const fs::path to = paths().scratch(name);
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    // On the disk before anything is measured: the copy's pages written back meanwhile would
+    // slow whatever writes or syncs next.
+    const int fd = ::open(to.c_str(), O_WRONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw std::runtime_error("could not sync " + to.string());
     return to;
 }
 

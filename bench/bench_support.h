@@ -30,7 +30,7 @@ Paths& paths();
 QString qpath(const fs::path& path);
 
 // A private copy that the store may open for writing; the fixture itself stays untouched.
-// Removed when the run ends.
+// Synced to the disk, and removed when the run ends.
 fs::path scratchCopy(const fs::path& from, const char* name);
 
 double secondsSince(Stopwatch::time_point start);

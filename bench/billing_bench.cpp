@@ -1,7 +1,5 @@
 // Billing figures: recomputing a bill as every redraw of the new-bill screen does, and saving a
 // bill over the five-year shop, each beside a baseline that the same run measures.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -78,12 +76,6 @@ BENCHMARK(BM_RecomputeBill50)->Iterations(2000)->UseManualTime()->Unit(benchmark
 // against the plain append of the same bytes.
 void BM_SaveBillOverFixture(benchmark::State& state) {
     const fs::path dbPath = scratchCopy(paths().fixture, "save.db");
-    {
-        // The copy on disk first: its 180 MB written back meanwhile would slow the saves' syncs.
-        const int fd = ::open(dbPath.c_str(), O_WRONLY);
-        if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("could not sync the copy");
-        if (fd >= 0) ::close(fd);
-    }
     Db::open(qpath(dbPath));
     std::vector<Record> variants;
     for (const Record& v : Db::all(Db::variants)) {

@@ -2,6 +2,7 @@
 // file_win.cpp), and the small helpers built on them. Private to core/store/.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -42,9 +43,13 @@ void shareDiskFairly();
 int lockFile(const QString& path, bool& busy);
 
 inline bool writeAll(int fd, std::string_view data) {
+    // At most 1 MB a call: from 2 MB on, Linux fills the page cache with huge folios, and on a
+    // virtual machine whose host takes back the guest's free memory those were measured fifty
+    // times slower to fill (2 s for 180 MB against 0.04 s).
+    constexpr std::size_t most = 1 << 20;
     std::size_t done = 0;
     while (done < data.size()) {
-        const long n = writeSome(fd, data.data() + done, data.size() - done);
+        const long n = writeSome(fd, data.data() + done, std::min(most, data.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);

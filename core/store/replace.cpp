@@ -78,12 +78,7 @@ void RecordFile::replaceWith(RecordFile& fresh, const std::function<void(double)
     std::size_t previous = 0;
     for (std::size_t at = 0; ok && at < size; at += piece) {
         const std::size_t n = std::min(piece, size - at);
-        for (std::size_t done = 0; ok && done < n;) {
-            const long wrote = writeSome(fd, text.data() + at + done, n - done);
-            if (wrote < 0 && errno == EINTR) continue;
-            ok = wrote > 0;
-            if (ok) done += static_cast<std::size_t>(wrote);
-        }
+        ok = writeAll(fd, std::string_view(text).substr(at, n));
         if (!ok) break;
         writeBehind(fd, static_cast<std::int64_t>(at), static_cast<std::int64_t>(n),
                     static_cast<std::int64_t>(previous));
