@@ -129,7 +129,7 @@ double typing(int ms) {
 }
 
 struct Starts {
-    std::vector<double> login, ready, held, home, homeThread;
+    std::vector<double> login, ready, held, home, homeThread, drawn;
 };
 
 // One start over the file: the window shows the login while the store opens, and once it is
@@ -161,6 +161,11 @@ bool startOnce(const QString& db, Starts& into) {
     if (!home) return false;
     into.home.push_back(msBetween(login, *home));
     into.homeThread.push_back(threadMs() - loginThread);
+    // The page comes in fading from transparent: its first frame makes and lays it out, and the
+    // next one is the first to draw it, faint.
+    const auto next = nextFrame(*window, [] {});
+    if (!next) return false;
+    into.drawn.push_back(msBetween(login, *next));
     window->close();
     Auth::setUser(std::nullopt);
     return true;
@@ -233,6 +238,11 @@ int main(int argc, char** argv) {
                     empties.front(), starts.home.front() / empties.front());
         std::printf("%-44s %7.1f ms\n", "  the same, the UI thread's processor time",
                     starts.homeThread.front());
+        std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n", "  login to the frame that first draws it",
+                    median(starts.drawn), empty, median(starts.drawn) / empty);
+        std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n",
+                    "  the same, the first start of the process", starts.drawn.front(),
+                    empties.front(), starts.drawn.front() / empties.front());
     }
     std::printf(
         "start to the login's first frame: the window and its login screen while the database "

@@ -61,6 +61,26 @@ GridView {
     }
     onDragEnded: if (contentY - originY < -72) root.home.reload()
 
+    // The pressed card shrinks to 95 % and springs back on release or cancel; one motion serves
+    // every card, and a card it leaves for another goes straight back to its size.
+    function press(card, down) {
+        if (pressMotion.target && pressMotion.target !== card) {
+            pressMotion.stop();
+            (pressMotion.target as Item).scale = 1;
+        }
+        pressMotion.stop();
+        pressMotion.target = card;
+        pressMotion.to = down ? 0.95 : 1;
+        pressMotion.start();
+    }
+
+    NumberAnimation {
+        id: pressMotion
+        property: "scale"
+        duration: 110
+        easing.type: Easing.OutCubic
+    }
+
     // Outside the card, which shrinks while pressed: the ring keeps its size.
     FocusRing {
         parent: root.ringPlace
@@ -110,6 +130,7 @@ GridView {
                 lowStock: cell.lowStock
                 priceLine: cell.priceLine
                 onTapped: cell.grid.cardTapped(cell.index)
+                onPressedChanged: cell.grid.press(card, card.pressed)
             }
         }
     }

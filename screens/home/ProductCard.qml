@@ -1,6 +1,7 @@
-// A catalogue card: photo, name, stock line and price line; it shrinks while pressed. A grid
-// makes one of these for every card on screen at once, so it is kept to a few plain items: the
-// keyboard's focus ring is one for the whole grid (see CatalogueGrid), not one per card.
+// A catalogue card: photo, name, stock line and price line. A grid makes one of these for every
+// card on screen at once, so it is kept to a few plain items: the keyboard's focus ring and the
+// press motion (the card shrinks while pressed) are one for the whole grid (see CatalogueGrid),
+// not one per card.
 import QtQuick
 import Zelmar
 
@@ -13,14 +14,14 @@ Rectangle {
     property bool lowStock: false
     property string priceLine: ""
 
+    readonly property alias pressed: area.pressed
+
     signal tapped()
 
     radius: Theme.radius
     color: Theme.card
     // The photo's corner ring reaches past the card's edge.
     clip: true
-    scale: area.pressed ? 0.95 : 1
-    Behavior on scale { NumberAnimation { duration: 110; easing.type: Easing.OutCubic } }
 
     ProductImage {
         x: 6

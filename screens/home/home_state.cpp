@@ -25,6 +25,18 @@ EntryModel::Entry entryRow(const Catalogue::Entry& entry) {
             QString::fromUtf8(entry.icon), QString(), false};
 }
 
+// The quick bar's rows: "Home" first, always the current entry, then the entries; none without
+// entries.
+std::vector<EntryModel::Entry> quickRows(const std::vector<const Catalogue::Entry*>& entries) {
+    std::vector<EntryModel::Entry> rows;
+    if (entries.empty()) return rows;
+    rows.push_back(
+        {QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("home"), QString(), true});
+    for (const Catalogue::Entry* entry : entries)
+        rows.push_back(entryRow(*entry));
+    return rows;
+}
+
 }  // namespace
 
 HomeState::HomeState(QObject* parent) : QObject(parent) {
@@ -83,6 +95,16 @@ bool HomeState::load() {
 void HomeState::setAhead(bool ahead) {
     if (m_ahead == ahead) return;
     m_ahead = ahead;
+    if (m_ahead) {
+        // The quick bar as an owner's or an admin's login shows it, every quick entry: a login
+        // of theirs then leaves it as it is, and any other sets its own. The entries are the
+        // program's, not the shop's.
+        std::vector<const Catalogue::Entry*> all;
+        for (const Catalogue::Entry& entry : Catalogue::menu())
+            if (entry.quick) all.push_back(&entry);
+        m_quickBar.setEntries(quickRows(all));
+        emit loadedChanged();
+    }
     emit aheadChanged();
 }
 
@@ -202,16 +224,7 @@ void HomeState::fillMenus() {
     }
     m_menu.setEntries(std::move(menu));
 
-    std::vector<EntryModel::Entry> quick;
-    const auto entries = Catalogue::bottomBar();
-    if (!entries.empty()) {
-        // "Home" comes first and is always the current entry.
-        quick.push_back({QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("home"),
-                         QString(), true});
-        for (const Catalogue::Entry* entry : entries)
-            quick.push_back(entryRow(*entry));
-    }
-    m_quickBar.setEntries(std::move(quick));
+    m_quickBar.setEntries(quickRows(Catalogue::bottomBar()));
 }
 
 QString HomeState::versionText() const {

@@ -1,6 +1,7 @@
 // The entrance of list items and cards: after a wait of 45 ms per place (up to 12), the child
 // fades in while rising 18 pixels into place. A grid makes one for every card on screen at
-// once, so it is one holder and one animation of a single value that both follow.
+// once, so it is one holder and one animation: of a clock that starts below zero by the wait,
+// which opacity and offset follow, eased.
 import QtQuick
 
 Item {
@@ -16,8 +17,10 @@ Item {
     Item {
         id: holder
 
-        // 0 before the entrance, 1 once in place, eased.
-        property real shown: 0
+        // Milliseconds into the entrance's motion; below zero while it waits.
+        property real clock: -45 * root.place
+        // 0 before the entrance, 1 once in place, eased out (cubic).
+        readonly property real shown: holder.clock <= 0 ? 0 : 1 - Math.pow(1 - Math.min(1, holder.clock / 420), 3)
 
         y: 18 * (1 - holder.shown)
         width: root.width
@@ -25,10 +28,12 @@ Item {
         opacity: holder.shown
     }
 
-    SequentialAnimation {
+    NumberAnimation {
         running: true
-
-        PauseAnimation { duration: 45 * root.place }
-        NumberAnimation { target: holder; property: "shown"; to: 1; duration: 420; easing.type: Easing.OutCubic }
+        target: holder
+        property: "clock"
+        from: -45 * root.place
+        to: 420
+        duration: 420 + 45 * root.place
     }
 }

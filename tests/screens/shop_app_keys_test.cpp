@@ -279,6 +279,38 @@ TEST_F(ShopAppKeys, EscapeClosesTheSheetThenClearsTheSearchThenGoesBack) {
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
+// A card shrinks while the mouse holds it and springs back when let go; the press motion is one
+// for the whole grid, so a card it moves on from is back at its size at once.
+TEST_F(ShopAppKeys, APressedCardShrinksAndTheOneBeforeItIsBack) {
+    // The cards are the view's, not the page's objects: they are found among its items.
+    std::vector<QQuickItem*> cards;
+    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (startsWith(item, "ProductCard_QML")) cards.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            look(child);
+    };
+    look(qobject_cast<QQuickItem*>(home()));
+    ASSERT_EQ(cards.size(), 2u);
+    const auto centre = [](QQuickItem* card) {
+        return card->mapToScene(QPointF(card->width() / 2, card->height() / 4)).toPoint();
+    };
+    QTest::mousePress(m_window, Qt::LeftButton, {}, centre(cards[0]));
+    spin(300);
+    EXPECT_DOUBLE_EQ(cards[0]->scale(), 0.95);
+    // Let go off the card (no tap), and the next card pressed while the first springs back.
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mousePress(m_window, Qt::LeftButton, {}, centre(cards[1]));
+    EXPECT_DOUBLE_EQ(cards[0]->scale(), 1.0);
+    EXPECT_FALSE(opened("ProductSheet"));
+    spin(300);
+    EXPECT_DOUBLE_EQ(cards[1]->scale(), 0.95);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, centre(cards[1]));
+    spin(300);
+    EXPECT_DOUBLE_EQ(cards[1]->scale(), 1.0);
+    EXPECT_TRUE(opened("ProductSheet")) << "the tap opens the product";
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
 // A question takes the keyboard on "No": Escape answers no and leaves the page under it open,
 // Tab and Enter say yes; the keyboard then goes back where it was.
 TEST_F(ShopAppKeys, AQuestionAnswersByKeys) {
