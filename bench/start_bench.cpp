@@ -1,9 +1,11 @@
 // zelmar-start-bench [FIXTURE...]: the time from the start of the program over a shop to the
-// first frame of the login screen, while the database opens behind it, and from the login to
-// the home screen's first frame, each beside the first frame of an empty window in the same
-// run. Made by hand rather than with Google Benchmark: every run needs its own engine and
-// window, and the figure is a handful of whole starts. Without arguments it starts over the
-// five-year shop and the small one, so that the first frame shows whatever the file size.
+// first frame of the login screen, while the database opens behind it, and from the login (after
+// the login screen sat as while a password is typed) to the home screen's first frame and to the
+// next, the first that draws it, and the same for a second login after a logout, each beside the
+// first frame of an empty window in the same run; and how long the login was held meanwhile.
+// Made by hand rather than with Google Benchmark: every run needs its own engine and window, and
+// the figure is a handful of whole starts. Without arguments it starts over the five-year shop
+// and the small one, so that the first frame shows whatever the file size.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -129,7 +131,7 @@ double typing(int ms) {
 }
 
 struct Starts {
-    std::vector<double> login, ready, held, home, homeThread, drawn;
+    std::vector<double> login, ready, held, home, homeThread, drawn, again;
 };
 
 // One start over the file: the window shows the login while the store opens, and once it is
@@ -166,6 +168,18 @@ bool startOnce(const QString& db, Starts& into) {
     const auto next = nextFrame(*window, [] {});
     if (!next) return false;
     into.drawn.push_back(msBetween(login, *next));
+    // A logout, the login screen a while, and the owner again: the second login of the day.
+    typing(500);
+    Auth::setUser(std::nullopt);
+    Shell::instance().resetTo(QStringLiteral("LoginScreen"),
+                              {{QStringLiteral("firstOpen"), false}});
+    into.held.push_back(typing(kTyping));
+    bench::asOwner();
+    const auto again = Stopwatch::now();
+    const auto back =
+        nextFrame(*window, [] { Shell::instance().replace(QStringLiteral("HomeScreen"), {}); });
+    if (!back) return false;
+    into.again.push_back(msBetween(again, *back));
     window->close();
     Auth::setUser(std::nullopt);
     return true;
@@ -231,13 +245,16 @@ int main(int argc, char** argv) {
                     median(starts.home), empty, median(starts.home) / empty);
         std::printf("%-44s %7.1f ms\n", "  the same, the UI thread's processor time",
                     median(starts.homeThread));
-        std::printf("%-44s %7.1f ms\n", "  the login's longest wait meanwhile (a key)",
+        std::printf("%-44s %7.1f ms\n", "  the login's longest wait, either login (a key)",
                     *std::max_element(starts.held.begin(), starts.held.end()));
         std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n",
                     "  the same, the first start of the process", starts.home.front(),
                     empties.front(), starts.home.front() / empties.front());
         std::printf("%-44s %7.1f ms\n", "  the same, the UI thread's processor time",
                     starts.homeThread.front());
+        std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n",
+                    "  a second login after a logout, its frame", median(starts.again), empty,
+                    median(starts.again) / empty);
         std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n", "  login to the frame that first draws it",
                     median(starts.drawn), empty, median(starts.drawn) / empty);
         std::printf("%-44s %7.1f ms %13.1f ms %7.1f\n",
