@@ -17,8 +17,10 @@ Item {
     Item {
         id: holder
 
-        // Milliseconds into the entrance's motion; below zero while it waits.
-        property real clock: -45 * root.place
+        // Milliseconds into the entrance's motion; below zero while it waits. A plain value, not
+        // bound to the place: a card that a new search moves to another place would fall back
+        // to its wait and stay hidden, since the motion that brought it in has ended.
+        property real clock: 0
         // 0 before the entrance, 1 once in place, eased out (cubic).
         readonly property real shown: holder.clock <= 0 ? 0 : 1 - Math.pow(1 - Math.min(1, holder.clock / 420), 3)
 

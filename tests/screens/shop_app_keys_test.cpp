@@ -311,6 +311,26 @@ TEST_F(ShopAppKeys, APressedCardShrinksAndTheOneBeforeItIsBack) {
     EXPECT_EQ(QmlWarnings::text().toStdString(), "");
 }
 
+// A card that a search moves to another place keeps showing: its entrance has ended, and the
+// new place must not send it back to its wait.
+TEST_F(ShopAppKeys, ACardASearchMovesOnStaysShown) {
+    spin(900);  // every card's entrance over
+    type("slim");
+    spin(100);
+    std::vector<QQuickItem*> cards;
+    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (startsWith(item, "ProductCard_QML") && item->isVisible()) cards.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            look(child);
+    };
+    look(qobject_cast<QQuickItem*>(home()));
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]->property("name").toString(), QStringLiteral("Slim Jeans"));
+    // The entrance's holder carries the opacity.
+    EXPECT_DOUBLE_EQ(cards[0]->parentItem()->opacity(), 1.0);
+    EXPECT_EQ(QmlWarnings::text().toStdString(), "");
+}
+
 // A question takes the keyboard on "No": Escape answers no and leaves the page under it open,
 // Tab and Enter say yes; the keyboard then goes back where it was.
 TEST_F(ShopAppKeys, AQuestionAnswersByKeys) {
