@@ -81,6 +81,18 @@ protected:
         return home();
     }
     QObject* state() { return home()->property("home").value<QObject*>(); }
+    // The cards the grid shows. They are the view's items, not the page's objects, so they are
+    // looked for among its items.
+    std::vector<QQuickItem*> cards() {
+        std::vector<QQuickItem*> found;
+        const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+            if (startsWith(item, "ProductCard_QML") && item->isVisible()) found.push_back(item);
+            for (QQuickItem* child : item->childItems())
+                look(child);
+        };
+        look(qobject_cast<QQuickItem*>(home()));
+        return found;
+    }
     // A popup the page has not made yet is not open either.
     bool opened(const char* popup) {
         const QObject* found = find(popup);
@@ -282,14 +294,7 @@ TEST_F(ShopAppKeys, EscapeClosesTheSheetThenClearsTheSearchThenGoesBack) {
 // A card shrinks while the mouse holds it and springs back when let go; the press motion is one
 // for the whole grid, so a card it moves on from is back at its size at once.
 TEST_F(ShopAppKeys, APressedCardShrinksAndTheOneBeforeItIsBack) {
-    // The cards are the view's, not the page's objects: they are found among its items.
-    std::vector<QQuickItem*> cards;
-    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
-        if (startsWith(item, "ProductCard_QML")) cards.push_back(item);
-        for (QQuickItem* child : item->childItems())
-            look(child);
-    };
-    look(qobject_cast<QQuickItem*>(home()));
+    const std::vector<QQuickItem*> cards = this->cards();
     ASSERT_EQ(cards.size(), 2u);
     const auto centre = [](QQuickItem* card) {
         return card->mapToScene(QPointF(card->width() / 2, card->height() / 4)).toPoint();
@@ -317,13 +322,7 @@ TEST_F(ShopAppKeys, ACardASearchMovesOnStaysShown) {
     spin(900);  // every card's entrance over
     type("slim");
     spin(100);
-    std::vector<QQuickItem*> cards;
-    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
-        if (startsWith(item, "ProductCard_QML") && item->isVisible()) cards.push_back(item);
-        for (QQuickItem* child : item->childItems())
-            look(child);
-    };
-    look(qobject_cast<QQuickItem*>(home()));
+    const std::vector<QQuickItem*> cards = this->cards();
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0]->property("name").toString(), QStringLiteral("Slim Jeans"));
     // The entrance's holder carries the opacity.
